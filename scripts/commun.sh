@@ -1,0 +1,39 @@
+# Fonctions partagées par run.sh et test.sh (à sourcer depuis la racine du projet).
+
+PAQUETS_CONSTRUCTION="cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev \
+libjpeg62-turbo-dev zlib1g-dev fonts-wine fonts-dejavu-core xdg-utils"
+PAQUETS_TESTS="python3 python3-pyftpdlib python3-aiosmtpd unzip zip libarchive-tools libjpeg-turbo-progs \
+imagemagick libvips-tools locales xvfb xauth curl"
+
+# Installe les paquets Debian manquants. Sans les droits d'administration, affiche la ligne
+# apt-get exacte à lancer et s'arrête.
+installer_paquets() {
+    manquants=""
+    for p in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+            manquants="$manquants $p"
+        fi
+    done
+    [ -z "$manquants" ] && return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Paquets manquants :$manquants"
+        echo "Installez-les avec :"
+        echo "  sudo apt-get install -y$manquants"
+        exit 1
+    fi
+    echo "Installation des paquets manquants :$manquants"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq || exit 1
+    # shellcheck disable=SC2086
+    apt-get install -y -qq --no-install-recommends $manquants || exit 1
+}
+
+# Configure (une seule fois) puis construit dans le dossier donné ; options CMake en plus.
+construire() {
+    dossier="$1"
+    shift
+    if [ ! -f "$dossier/build.ninja" ]; then
+        cmake -S . -B "$dossier" -G Ninja "$@" || exit 1
+    fi
+    cmake --build "$dossier" -j "$(nproc)" || exit 1
+}

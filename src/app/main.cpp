@@ -1,0 +1,21 @@
+#include "app/F_PrincipaleTetravue.h"
+#include "app/StyleVezadizo.h"
+#include "platform/DialoguesQt.h"
+#include "platform/OperationsShell.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Outil Tetravue"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Outil Tetravue"));
+    StyleVezadizo::appliquer(application);
+
+    DialoguesQt dialogues;
+    OperationsShell shell;
+    TFen_PrincipaleZidideror fenetre(dialogues, shell);
+    dialogues.setProprietaire(&fenetre);
+    fenetre.show();
+    return application.exec();
+}
