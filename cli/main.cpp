@@ -16,8 +16,7 @@ const char *const TexteUsage = "Usage : tetravue-cli COMMANDE [OPTIONS]\n"
 
 } // namespace
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tetravue-cli"));
     QTextStream sortie(stdout);
@@ -38,6 +37,8 @@ int main(int argc, char *argv[])
         sortie << QString::fromUtf8(TexteUsage);
         return 0;
     }
-    erreur << QStringLiteral("Commande inconnue : ") << commande << Qt::endl << Qt::endl << QString::fromUtf8(TexteUsage);
+    erreur << QStringLiteral("Commande inconnue : ") << commande << Qt::endl
+           << Qt::endl
+           << QString::fromUtf8(TexteUsage);
     return 2;
 }

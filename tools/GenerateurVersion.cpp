@@ -13,42 +13,36 @@ namespace {
 
 using Octets = std::vector<std::uint8_t>;
 
-void ajouterMot(Octets &o, std::uint16_t v)
-{
+void ajouterMot(Octets &o, std::uint16_t v) {
     o.push_back(static_cast<std::uint8_t>(v & 0xFF));
     o.push_back(static_cast<std::uint8_t>(v >> 8));
 }
 
-void ajouterDouble(Octets &o, std::uint32_t v)
-{
+void ajouterDouble(Octets &o, std::uint32_t v) {
     ajouterMot(o, static_cast<std::uint16_t>(v & 0xFFFF));
     ajouterMot(o, static_cast<std::uint16_t>(v >> 16));
 }
 
 // Les clés et valeurs du bloc sont en UTF-16 ; les textes de l'outil sont en ASCII.
-void ajouterTexte(Octets &o, const std::string &s)
-{
+void ajouterTexte(Octets &o, const std::string &s) {
     for (unsigned char c : s)
         ajouterMot(o, c);
     ajouterMot(o, 0);
 }
 
-void aligner(Octets &o)
-{
+void aligner(Octets &o) {
     while (o.size() % 4 != 0)
         o.push_back(0);
 }
 
-void ecrireLongueur(Octets &o, std::size_t debut)
-{
+void ecrireLongueur(Octets &o, std::size_t debut) {
     const std::size_t longueur = o.size() - debut;
     o[debut] = static_cast<std::uint8_t>(longueur & 0xFF);
     o[debut + 1] = static_cast<std::uint8_t>(longueur >> 8);
 }
 
 // En-tête d'un bloc : longueur (complétée plus tard), longueur de valeur, type, clé, alignement.
-std::size_t ouvrirBloc(Octets &o, std::uint16_t longueurValeur, std::uint16_t type, const std::string &cle)
-{
+std::size_t ouvrirBloc(Octets &o, std::uint16_t longueurValeur, std::uint16_t type, const std::string &cle) {
     aligner(o);
     const std::size_t debut = o.size();
     ajouterMot(o, 0);
@@ -61,24 +55,22 @@ std::size_t ouvrirBloc(Octets &o, std::uint16_t longueurValeur, std::uint16_t ty
 
 } // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     if (argc != 7) {
         std::fprintf(stderr, "usage : %s MAJ MIN REV BUILD sortie.cpp sortie.bin\n", argv[0]);
         return 2;
     }
-    const auto num = [&](int i) { return static_cast<std::uint32_t>(std::strtoul(argv[i], nullptr, 10)); };
+    const auto num = [&](int i) {
+        return static_cast<std::uint32_t>(std::strtoul(argv[i], nullptr, 10));
+    };
     const std::uint32_t maj = num(1), min = num(2), rev = num(3), build = num(4);
     const std::string version = std::to_string(maj) + "." + std::to_string(min) + "." + std::to_string(rev) +
                                 "." + std::to_string(build);
 
     const std::vector<std::pair<std::string, std::string>> entrees = {
-        {"FileDescription", "Tetravue"},
-        {"FileVersion", version},
-        {"LegalCopyright", "LNA"},
-        {"ProductName", "Tetravue"},
-        {"ProductVersion", version},
-        {"LastCompiledTime", "06/01/2018  14:12:11"},
+        {"FileDescription", "Tetravue"}, {"FileVersion", version},
+        {"LegalCopyright", "LNA"},       {"ProductName", "Tetravue"},
+        {"ProductVersion", version},     {"LastCompiledTime", "06/01/2018  14:12:11"},
     };
 
     Octets o;

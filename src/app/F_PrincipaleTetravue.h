@@ -3,22 +3,32 @@
 #include "app/SessionTetravue.h"
 
 #include <QMainWindow>
+#include <QString>
+#include <array>
 
+class Ancrage;
 class Dialogues;
+class ImageApercu;
 class OperationsShell;
 class QAction;
+class QCheckBox;
+class QFrame;
+class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QPushButton;
+class QRadioButton;
 class QWidget;
 
-// Fenêtre principale : elle détient toute la session de l'inscription en cours.
-class TFen_PrincipaleZidideror : public QMainWindow
-{
+// Fenêtre principale : elle détient toute la session de l'inscription en cours. Les contrôles
+// gardent les noms de la conception pour que les règles de l'outil s'y lisent directement.
+class TFen_PrincipaleZidideror : public QMainWindow {
     Q_OBJECT
 
 public:
     static constexpr const char *CaptionConception = "Création d'un Tetravue d'après le modèle de la LNA";
+    static constexpr int LargeurExterieureMinimale = 720;
 
     TFen_PrincipaleZidideror(Dialogues &dialogues, OperationsShell &shell, QWidget *parent = nullptr);
     ~TFen_PrincipaleZidideror() override;
@@ -31,24 +41,96 @@ public:
     void afficherStatut(const QString &texte);
     QString statut() const;
 
-    // Gestionnaires de la conception (noms conservés pour la lisibilité des règles).
+    // Emplacements d'image, numérotés de 1 (A) à 4 (D).
+    QString cheminEmplacement(int emplacement) const;
+    ImageApercu *apercu(int emplacement) const;
+    QLabel *libelle(int emplacement) const;
+    QPushButton *bouton(int emplacement) const;
+
+    // Appelé par une création menée à son terme : seule elle rend Tester, Transférer et Exporter.
+    void creationTerminee();
+
+    // Gestionnaires de la conception.
     void FormCreate();
     bool FormCloseQuery();
     void FormClose();
     void FormDestroy();
+    void FormResize();
     void Bt_QuitterClick();
     void Quitter1Click();
+    void InfosChangent();
+    void Adapter_LargeurQ1Click();
+    void Bt_EffacerQ1Click();
+    void Fichier1Click();
+    void Bt_ChoisirClick(int emplacement);
+    bool AffecterImage(const QString &chemin, int emplacement, QString *erreur = nullptr);
 
+    // Contrôles, dans l'ordre des panneaux.
+    QWidget *Panel2 = nullptr;
+    QLabel *Label1 = nullptr;
+    QLineEdit *Num_Adherent = nullptr;
+    QLabel *Label7 = nullptr;
+    QLineEdit *Ed_Prenom = nullptr;
+    QLabel *Label6 = nullptr;
+    QLineEdit *Ed_Nom = nullptr;
+    QLabel *Label8 = nullptr;
+    QLineEdit *Ed_Mail = nullptr;
+    QGroupBox *TypeCompet = nullptr;
+    QRadioButton *TypeCompetNational = nullptr;
+    QRadioButton *TypeCompetRegionaux = nullptr;
+
+    QWidget *Panel1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLineEdit *Nom_Tetravue = nullptr;
+    QGroupBox *GroupBox1 = nullptr;
+    QCheckBox *Adapter_LargeurQ1 = nullptr;
+    QCheckBox *SupprimerSeparateursQ1 = nullptr;
+    QPushButton *Bt_Creer = nullptr;
+    QPushButton *Bt_TesterQ1 = nullptr;
+    QFrame *PanelInfos = nullptr;
+    QLabel *TexteInfos1 = nullptr;
+
+    QWidget *PanelStatus = nullptr;
+    QPushButton *Bt_TransferZip = nullptr;
+    QPushButton *Bt_Export = nullptr;
     QPushButton *Bt_Quitter = nullptr;
-    QLabel *PanelStatus = nullptr;
+    QLabel *Label3 = nullptr;
+
     QMenu *Fichier1 = nullptr;
+    QAction *NouveauTetravue1 = nullptr;
+    QAction *OuvrirunTetravue1 = nullptr;
+    QAction *Enregistrer1 = nullptr;
+    QAction *Enregistrersous1 = nullptr;
     QAction *Quitter1 = nullptr;
+    QMenu *Aide1 = nullptr;
+    QAction *Aide2 = nullptr;
+    QAction *Apropos1 = nullptr;
+
+    // Indice du type de compétition : 0 « National », 1 « Régionaux ».
+    int typeCompetition() const;
+    void setTypeCompetition(int indice);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *objet, QEvent *evenement) override;
 
 private:
+    struct Emplacement {
+        ImageApercu *Image = nullptr;
+        QLabel *Lb = nullptr;
+        QPushButton *Button = nullptr;
+    };
+
     void construireInterface();
+    void construirePanneauHaut(QWidget *centre);
+    void construirePanneauCentre(QWidget *centre);
+    void construirePanneauStatut(QWidget *centre);
+    void construireMenu();
+    void definirOrdreTabulation();
+    void colorerChamp(QLineEdit *champ, bool valide);
+    bool filtrerTouche(QObject *objet, QKeyEvent *evenement);
+    void signalerErreurImage(const QString &erreur);
+
     // Points d'accroche des préférences : placement de la fenêtre et options.
     void restaurerPreferences();
     void stockerPreferences();
@@ -56,5 +138,8 @@ private:
     Dialogues &m_dialogues;
     OperationsShell &m_shell;
     SessionTetravue m_session;
+    std::array<Emplacement, 4> m_emplacements{};
+    QString m_dernierFichierImage; // la boîte d'ouverture repart du dernier fichier choisi
+    QLabel *m_legendeStatut = nullptr;
     bool m_detruite = false;
 };

@@ -4,13 +4,14 @@
 
 #include <QDir>
 
-bool SessionTetravue::preparerDossiers(const QString &dossierDocuments)
-{
-    RepertoireSauvegardeDefaut = DirUtils::IncludeTrailingPathDelimiter(dossierDocuments + QStringLiteral("/Tetravue"));
+bool SessionTetravue::preparerDossiers(const QString &dossierDocuments) {
+    RepertoireSauvegardeDefaut =
+        DirUtils::IncludeTrailingPathDelimiter(dossierDocuments + QStringLiteral("/Tetravue"));
     RepertoireDestination =
         DirUtils::IncludeTrailingPathDelimiter(dossierDocuments + QStringLiteral("/Tetravue/Temp"));
 
-    if (DirUtils::DirectoryExists(RepertoireDestination) || DirUtils::ForceDirectories(RepertoireDestination)) {
+    if (DirUtils::DirectoryExists(RepertoireDestination) ||
+        DirUtils::ForceDirectories(RepertoireDestination)) {
         if (!DirUtils::DirectoryExists(RepertoireSauvegardeDefaut))
             QDir().mkdir(RepertoireSauvegardeDefaut);
         DonneAEnregistrer = false;
@@ -20,8 +21,7 @@ bool SessionTetravue::preparerDossiers(const QString &dossierDocuments)
     return false;
 }
 
-bool SessionTetravue::verifierDossierTravail(QString *message) const
-{
+bool SessionTetravue::verifierDossierTravail(QString *message) const {
     if (!RepertoireDestination.isEmpty())
         return true;
     if (message)
@@ -31,8 +31,7 @@ bool SessionTetravue::verifierDossierTravail(QString *message) const
     return false;
 }
 
-QString SessionTetravue::CleAdherent(const QString &numeroAdherent)
-{
+QString SessionTetravue::CleAdherent(const QString &numeroAdherent) {
     QString cle = numeroAdherent;
     cle.remove(QLatin1Char('-'));
     return cle;

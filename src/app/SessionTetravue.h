@@ -8,8 +8,7 @@
 
 // État de l'inscription en cours, détenu par la fenêtre principale pour toute la durée du
 // processus. La fenêtre reste mince : les commandes lisent et écrivent ces champs.
-class SessionTetravue
-{
+class SessionTetravue {
 public:
     // Dossiers ; tous deux se terminent par un séparateur une fois fixés.
     QString RepertoireDestination;      // dossier de travail : Documents/Tetravue/Temp/

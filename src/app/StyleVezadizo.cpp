@@ -1,13 +1,23 @@
 #include "app/StyleVezadizo.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QPalette>
 #include <QStyleFactory>
 
 namespace StyleVezadizo {
 
-void appliquer(QApplication &application)
-{
+void chargerPolices() {
+    // Les fenêtres sont dessinées en Tahoma ; là où le système ne l'a pas, la version libre
+    // aux mêmes métriques (paquet fonts-wine) est chargée pour l'application.
+    if (QFontDatabase::families().contains(QStringLiteral("Tahoma")))
+        return;
+    for (const char *fichier : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"})
+        QFontDatabase::addApplicationFont(QString::fromLatin1(fichier));
+}
+
+void appliquer(QApplication &application) {
+    chargerPolices();
     application.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
     // Anthracite et bleu acier : lisible en texte blanc, comme les fenêtres de l'outil.

@@ -6,4 +6,7 @@ class QApplication;
 // fenêtres et boîtes de dialogue communes comprises.
 namespace StyleVezadizo {
 void appliquer(QApplication &application);
-}
+
+// Rend la police Tahoma disponible (ou son équivalent libre aux mêmes métriques).
+void chargerPolices();
+} // namespace StyleVezadizo

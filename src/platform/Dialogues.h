@@ -5,8 +5,7 @@
 
 // Toutes les questions, boîtes de message et sélections de fichiers passent par cette interface :
 // l'outil utilise l'implémentation Qt, la ligne de commande la console, les tests un script.
-class Dialogues
-{
+class Dialogues {
 public:
     enum class Icone { Aucune, Information, Avertissement, Erreur, Question };
 
@@ -16,8 +15,7 @@ public:
 
     // Réglages d'une boîte d'ouverture ou d'enregistrement. Le filtre garde la forme
     // « Libellé|motif|Libellé|motif » ; chaque implémentation le traduit pour sa plateforme.
-    struct ParametresFichier
-    {
+    struct ParametresFichier {
         QString titre;
         QString filtre;
         QString extensionDefaut;

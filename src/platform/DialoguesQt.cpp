@@ -5,22 +5,20 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-DialoguesQt::DialoguesQt(QWidget *proprietaire) : m_proprietaire(proprietaire) {}
+DialoguesQt::DialoguesQt(QWidget *proprietaire)
+    : m_proprietaire(proprietaire) {}
 
-void DialoguesQt::setProprietaire(QWidget *proprietaire)
-{
+void DialoguesQt::setProprietaire(QWidget *proprietaire) {
     m_proprietaire = proprietaire;
 }
 
-QWidget *DialoguesQt::proprietaire() const
-{
+QWidget *DialoguesQt::proprietaire() const {
     if (m_proprietaire)
         return m_proprietaire.data();
     return QApplication::activeWindow();
 }
 
-void DialoguesQt::afficherMessage(const QString &texte, const QString &titre, Icone icone)
-{
+void DialoguesQt::afficherMessage(const QString &texte, const QString &titre, Icone icone) {
     QMessageBox boite(proprietaire());
     boite.setWindowTitle(titre.isEmpty() ? QApplication::applicationDisplayName() : titre);
     boite.setText(texte);
@@ -46,8 +44,7 @@ void DialoguesQt::afficherMessage(const QString &texte, const QString &titre, Ic
 }
 
 Dialogues::Reponse DialoguesQt::poserQuestion(const QString &titreFenetre, const QString &instruction,
-                                              const QString &contenu)
-{
+                                              const QString &contenu) {
     QMessageBox boite(proprietaire());
     boite.setWindowTitle(titreFenetre);
     boite.setIcon(QMessageBox::Warning);
@@ -67,8 +64,7 @@ Dialogues::Reponse DialoguesQt::poserQuestion(const QString &titreFenetre, const
     return Reponse::Fermee;
 }
 
-QStringList DialoguesQt::filtresQt(const QString &filtre)
-{
+QStringList DialoguesQt::filtresQt(const QString &filtre) {
     QStringList resultat;
     const QStringList morceaux = filtre.split(QLatin1Char('|'));
     for (qsizetype i = 0; i + 1 < morceaux.size(); i += 2) {
@@ -83,8 +79,7 @@ QStringList DialoguesQt::filtresQt(const QString &filtre)
 
 namespace {
 
-std::optional<QString> executer(QFileDialog &dialogue, const Dialogues::ParametresFichier &p)
-{
+std::optional<QString> executer(QFileDialog &dialogue, const Dialogues::ParametresFichier &p) {
     dialogue.setWindowTitle(p.titre);
     dialogue.setNameFilters(DialoguesQt::filtresQt(p.filtre));
     dialogue.setDefaultSuffix(p.extensionDefaut);
@@ -98,16 +93,14 @@ std::optional<QString> executer(QFileDialog &dialogue, const Dialogues::Parametr
 
 } // namespace
 
-std::optional<QString> DialoguesQt::choisirFichierAOuvrir(const ParametresFichier &parametres)
-{
+std::optional<QString> DialoguesQt::choisirFichierAOuvrir(const ParametresFichier &parametres) {
     QFileDialog dialogue(proprietaire());
     dialogue.setAcceptMode(QFileDialog::AcceptOpen);
     dialogue.setFileMode(QFileDialog::ExistingFile);
     return executer(dialogue, parametres);
 }
 
-std::optional<QString> DialoguesQt::choisirFichierAEnregistrer(const ParametresFichier &parametres)
-{
+std::optional<QString> DialoguesQt::choisirFichierAEnregistrer(const ParametresFichier &parametres) {
     QFileDialog dialogue(proprietaire());
     dialogue.setAcceptMode(QFileDialog::AcceptSave);
     dialogue.setFileMode(QFileDialog::AnyFile);
@@ -116,8 +109,7 @@ std::optional<QString> DialoguesQt::choisirFichierAEnregistrer(const ParametresF
     return executer(dialogue, parametres);
 }
 
-std::optional<QString> DialoguesQt::choisirDossier(const QString &dossierInitial)
-{
+std::optional<QString> DialoguesQt::choisirDossier(const QString &dossierInitial) {
     const QString dossier = QFileDialog::getExistingDirectory(proprietaire(), QString(), dossierInitial);
     if (dossier.isEmpty())
         return std::nullopt;

@@ -7,14 +7,14 @@
 class QWidget;
 
 // Dialogues de l'outil : boîtes Qt, possédées par la fenêtre donnée.
-class DialoguesQt : public Dialogues
-{
+class DialoguesQt : public Dialogues {
 public:
     explicit DialoguesQt(QWidget *proprietaire = nullptr);
     void setProprietaire(QWidget *proprietaire);
 
     void afficherMessage(const QString &texte, const QString &titre, Icone icone) override;
-    Reponse poserQuestion(const QString &titreFenetre, const QString &instruction, const QString &contenu) override;
+    Reponse poserQuestion(const QString &titreFenetre, const QString &instruction,
+                          const QString &contenu) override;
     std::optional<QString> choisirFichierAOuvrir(const ParametresFichier &parametres) override;
     std::optional<QString> choisirFichierAEnregistrer(const ParametresFichier &parametres) override;
     std::optional<QString> choisirDossier(const QString &dossierInitial) override;

@@ -8,14 +8,12 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-QString OperationsShell::dossierDocuments() const
-{
+QString OperationsShell::dossierDocuments() const {
     const QString chemin = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return QDir::cleanPath(chemin);
 }
 
-bool OperationsShell::envoyerALaCorbeille(const QString &chemin) const
-{
+bool OperationsShell::envoyerALaCorbeille(const QString &chemin) const {
     QFile fichier(chemin);
     if (fichier.moveToTrash())
         return true;
@@ -25,15 +23,13 @@ bool OperationsShell::envoyerALaCorbeille(const QString &chemin) const
     return !QFileInfo::exists(chemin) && !QFileInfo(chemin).isSymLink();
 }
 
-bool OperationsShell::ouvrirDocument(const QString &chemin) const
-{
+bool OperationsShell::ouvrirDocument(const QString &chemin) const {
     if (!QFileInfo::exists(chemin))
         return false;
     return QDesktopServices::openUrl(QUrl::fromLocalFile(chemin));
 }
 
-QString OperationsShell::dossierExecutable() const
-{
+QString OperationsShell::dossierExecutable() const {
     QString dossier = QCoreApplication::applicationDirPath();
     if (!dossier.endsWith(QLatin1Char('/')))
         dossier += QLatin1Char('/');

@@ -4,8 +4,7 @@
 
 // Opérations de l'environnement de bureau : dossier Documents, corbeille, ouverture d'un
 // document par son application. Virtuelles pour que les tests observent ou simulent le bureau.
-class OperationsShell
-{
+class OperationsShell {
 public:
     virtual ~OperationsShell() = default;
 

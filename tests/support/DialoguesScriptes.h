@@ -8,17 +8,14 @@
 #include <functional>
 
 // Dialogues des tests : les réponses sont données d'avance, tout ce qui est montré est noté.
-class DialoguesScriptes : public Dialogues
-{
+class DialoguesScriptes : public Dialogues {
 public:
-    struct Message
-    {
+    struct Message {
         QString texte;
         QString titre;
         Icone icone = Icone::Aucune;
     };
-    struct Question
-    {
+    struct Question {
         QString titreFenetre;
         QString instruction;
         QString contenu;
@@ -40,7 +37,8 @@ public:
     std::function<void(const Message &)> surMessage;
 
     void afficherMessage(const QString &texte, const QString &titre, Icone icone) override;
-    Reponse poserQuestion(const QString &titreFenetre, const QString &instruction, const QString &contenu) override;
+    Reponse poserQuestion(const QString &titreFenetre, const QString &instruction,
+                          const QString &contenu) override;
     std::optional<QString> choisirFichierAOuvrir(const ParametresFichier &parametres) override;
     std::optional<QString> choisirFichierAEnregistrer(const ParametresFichier &parametres) override;
     std::optional<QString> choisirDossier(const QString &dossierInitial) override;

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+bool ChargerApercu(const QString &chemin, QImage &apercu, QString *erreur);

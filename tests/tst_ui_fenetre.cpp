@@ -1,0 +1,486 @@
+// Fenêtre principale : démarrage, fermeture, disposition, saisie, emplacements d'image.
+#include "app/F_PrincipaleTetravue.h"
+#include "app/StyleVezadizo.h"
+#include "app/widgets/ImageApercu.h"
+#include "platform/OperationsShell.h"
+#include "support/DialoguesScriptes.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+const QString TitreAttendu =
+    QStringLiteral("Création d'un Tetravue d'après le modèle de la LNA Version : 2.0.0.0");
+
+// Un utilisateur neuf : dossier personnel temporaire, dialogues scriptés, fenêtre créée.
+struct Banc {
+    QTemporaryDir maison;
+    DialoguesScriptes dialogues;
+    OperationsShell shell;
+    std::unique_ptr<TFen_PrincipaleZidideror> fenetre;
+
+    Banc() { qputenv("HOME", maison.path().toLocal8Bit()); }
+
+    QString documents() const { return maison.path() + QStringLiteral("/Documents"); }
+
+    TFen_PrincipaleZidideror &ouvrir() {
+        fenetre = std::make_unique<TFen_PrincipaleZidideror>(dialogues, shell);
+        return *fenetre;
+    }
+
+    // Une photographie JPEG de la taille donnée, écrite dans le dossier personnel.
+    QString photo(const QString &nom, QSize taille = QSize(64, 48)) const {
+        QImage image(taille, QImage::Format_RGB32);
+        image.fill(QColor(200, 120, 40));
+        const QString chemin = maison.filePath(nom);
+        image.save(chemin, "JPG");
+        return chemin;
+    }
+
+    void choisir(int emplacement, const QString &chemin) {
+        dialogues.fichiersAOuvrir.enqueue(chemin);
+        fenetre->Bt_ChoisirClick(emplacement);
+    }
+};
+
+// Frappe texte par texte, accents compris (QTest::keyClicks ne connaît que l'ASCII).
+void taper(QWidget *champ, const QString &texte) {
+    for (QChar c : texte) {
+        if (c.unicode() < 128) {
+            QTest::keyClick(champ, c.toLatin1());
+            continue;
+        }
+        QKeyEvent appui(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(champ, &appui);
+        QKeyEvent relache(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(champ, &relache);
+    }
+}
+
+QColor fond(const QLineEdit *champ) {
+    return champ->palette().color(QPalette::Base);
+}
+
+const QColor Blanc(255, 255, 255);
+const QColor RougeClair(255, 140, 140);
+
+} // namespace
+
+class TestFenetre : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void demarrage();
+    void fichiersLaissesDansLeDossierDeTravail();
+    void documentsQuiEstUnFichier();
+    void questionDeFermeture_data();
+    void questionDeFermeture();
+    void dispositionDesEmplacements_data();
+    void dispositionDesEmplacements();
+    void largeurMinimale();
+    void filtresDeTouches();
+    void nomEnCapitales();
+    void validation_data();
+    void validation();
+    void rafraichissementEtCommandes();
+    void nouveau();
+    void menuFichier();
+    void dialogueAnnuleNeChangeRien();
+    void apercuOuvreLeMemeDialogue();
+    void mauvaisFichierGardeLEmplacement();
+    void deposerUnFichier();
+};
+
+void TestFenetre::initTestCase() {
+    qunsetenv("XDG_CONFIG_HOME");
+    qunsetenv("XDG_DOCUMENTS_DIR");
+    StyleVezadizo::chargerPolices();
+}
+
+void TestFenetre::demarrage() {
+    Banc banc;
+    auto &f = banc.ouvrir();
+    QCOMPARE(f.windowTitle(), TitreAttendu);
+    QVERIFY(banc.dialogues.messages.isEmpty());
+    QVERIFY(QFileInfo(banc.documents() + QStringLiteral("/Tetravue/Temp")).isDir());
+    QCOMPARE(f.session().RepertoireDestination, banc.documents() + QStringLiteral("/Tetravue/Temp/"));
+    QCOMPARE(f.session().RepertoireSauvegardeDefaut, banc.documents() + QStringLiteral("/Tetravue/"));
+    QVERIFY(!f.session().DonneAEnregistrer);
+    QVERIFY(f.session().NomFichierTetravue.isEmpty());
+    QVERIFY(f.session().FichiersAExporter.isEmpty());
+    for (QPushButton *b : {f.Bt_Creer, f.Bt_TesterQ1, f.Bt_Export, f.Bt_TransferZip})
+        QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
+    QVERIFY(f.Bt_Quitter->isEnabled());
+    QVERIFY(!f.Enregistrer1->isEnabled());
+    QVERIFY(f.Enregistrersous1->isEnabled());
+    QVERIFY(!f.Bt_TransferZip->isHidden());
+    QVERIFY(f.PanelInfos->isHidden());
+    QVERIFY(f.statut().isEmpty());
+    QVERIFY(f.TypeCompetNational->isChecked());
+    // Avant le premier rafraîchissement, les champs validés ne sont pas rouges.
+    QCOMPARE(fond(f.Num_Adherent), Blanc);
+    QCOMPARE(fond(f.Nom_Tetravue), Blanc);
+    for (int i = 1; i <= 4; ++i) {
+        QCOMPARE(f.libelle(i)->text(), QStringLiteral("Image ") + QChar(u'A' + i - 1));
+        QVERIFY(f.apercu(i)->apercu().isNull());
+    }
+}
+
+void TestFenetre::fichiersLaissesDansLeDossierDeTravail() {
+    Banc banc;
+    QVERIFY(QDir().mkpath(banc.documents() + QStringLiteral("/Tetravue/Temp")));
+    QFile reste(banc.documents() + QStringLiteral("/Tetravue/Temp/0123456789.zip"));
+    QVERIFY(reste.open(QIODevice::WriteOnly));
+    reste.write("PK");
+    reste.close();
+    banc.ouvrir();
+    QVERIFY(banc.dialogues.messages.isEmpty());
+    QVERIFY(reste.exists());
+    QCOMPARE(reste.size(), 2);
+}
+
+void TestFenetre::documentsQuiEstUnFichier() {
+    Banc banc;
+    QFile documents(banc.documents());
+    QVERIFY(documents.open(QIODevice::WriteOnly));
+    documents.close();
+    auto &f = banc.ouvrir();
+    QCOMPARE(
+        banc.dialogues.textesMessages(),
+        QStringList{QStringLiteral("Impossible de créer le répertoire de travail.\nOpération abandonnée.")});
+    QVERIFY(f.session().RepertoireDestination.isEmpty());
+    QCOMPARE(f.windowTitle(), TitreAttendu);
+    QString raison;
+    QVERIFY(!f.session().verifierDossierTravail(&raison));
+    QVERIFY(!raison.isEmpty());
+}
+
+void TestFenetre::questionDeFermeture_data() {
+    QTest::addColumn<bool>("modifier");
+    QTest::addColumn<int>("reponse");
+    QTest::addColumn<bool>("fermee");
+    QTest::addColumn<bool>("questionPosee");
+    QTest::newRow("rien changé") << false << int(Dialogues::Reponse::Non) << true << false;
+    QTest::newRow("changé, Oui") << true << int(Dialogues::Reponse::Oui) << true << true;
+    QTest::newRow("changé, Non") << true << int(Dialogues::Reponse::Non) << false << true;
+    QTest::newRow("changé, fermée") << true << int(Dialogues::Reponse::Fermee) << false << true;
+    QTest::newRow("changé, impossible à montrer")
+        << true << int(Dialogues::Reponse::Impossible) << true << true;
+}
+
+void TestFenetre::questionDeFermeture() {
+    QFETCH(bool, modifier);
+    QFETCH(int, reponse);
+    QFETCH(bool, fermee);
+    QFETCH(bool, questionPosee);
+    Banc banc;
+    auto &f = banc.ouvrir();
+    f.show();
+    if (modifier)
+        QTest::keyClicks(f.Ed_Prenom, QStringLiteral("J"));
+    banc.dialogues.reponses.enqueue(Dialogues::Reponse(reponse));
+    QCOMPARE(f.close(), fermee);
+    QCOMPARE(f.isVisible(), !fermee);
+    QCOMPARE(banc.dialogues.questions.size(), questionPosee ? 1 : 0);
+    if (questionPosee) {
+        const auto &q = banc.dialogues.questions.constFirst();
+        QCOMPARE(q.titreFenetre, QStringLiteral("Outil Tetravue"));
+        QCOMPARE(q.instruction, QStringLiteral("Vous avez des données non enregistrées."));
+        QCOMPARE(q.contenu, QStringLiteral("Voulez vous Quitter sans enregistrer ces données ?"));
+    }
+    if (modifier)
+        QCOMPARE(f.Ed_Prenom->text(), QStringLiteral("J"));
+}
+
+void TestFenetre::dispositionDesEmplacements_data() {
+    QTest::addColumn<int>("panneau");
+    QTest::addColumn<int>("largeur");
+    QTest::addColumn<QList<int>>("gauchesApercus");
+    QTest::addColumn<QList<int>>("gauchesBoutons");
+    QTest::newRow("conception 799") << 799 << 187 << QList<int>{13, 207, 404, 601}
+                                    << QList<int>{115, 309, 506, 703};
+    QTest::newRow("1001 tronqué") << 1001 << 237 << QList<int>{13, 257, 504, 751}
+                                  << QList<int>{165, 409, 656, 903};
+    QTest::newRow("704 minimum") << 704 << 163 << QList<int>{13, 183, 356, 529}
+                                 << QList<int>{91, 261, 434, 607};
+}
+
+void TestFenetre::dispositionDesEmplacements() {
+    QFETCH(int, panneau);
+    QFETCH(int, largeur);
+    QFETCH(QList<int>, gauchesApercus);
+    QFETCH(QList<int>, gauchesBoutons);
+    Banc banc;
+    auto &f = banc.ouvrir();
+    f.show();
+    f.resize(panneau, f.height());
+    QTRY_COMPARE(f.Panel1->width(), panneau);
+    for (int i = 1; i <= 4; ++i) {
+        QCOMPARE(f.apercu(i)->width(), largeur);
+        QCOMPARE(f.apercu(i)->x(), gauchesApercus.at(i - 1));
+        QCOMPARE(f.bouton(i)->x(), gauchesBoutons.at(i - 1));
+        QCOMPARE(f.libelle(i)->x(), gauchesApercus.at(i - 1));
+        QCOMPARE(f.libelle(i)->width(), largeur);
+    }
+    // Ancrages : le courriel s'étire, les boutons de droite suivent le bord.
+    QCOMPARE(f.Ed_Mail->x() + f.Ed_Mail->width(), panneau - 7);
+    QCOMPARE(f.Bt_Quitter->x(), 682 + panneau - 799);
+    QCOMPARE(f.Bt_TesterQ1->x(), 627 + panneau - 799);
+    QCOMPARE(f.Num_Adherent->geometry(), QRect(113, 7, 84, 21));
+}
+
+void TestFenetre::largeurMinimale() {
+    Banc banc;
+    auto &f = banc.ouvrir();
+    f.show();
+    f.resize(300, f.height());
+    QTRY_COMPARE(f.Panel1->width(), TFen_PrincipaleZidideror::LargeurExterieureMinimale - 16);
+    QCOMPARE(f.apercu(1)->width(), 163);
+}
+
+void TestFenetre::filtresDeTouches() {
+    Banc banc;
+    auto &f = banc.ouvrir();
+    f.show();
+    taper(f.Num_Adherent, QStringLiteral("1a2é+ 3-"));
+    QCOMPARE(f.Num_Adherent->text(), QStringLiteral("123-"));
+    QTest::keyClick(f.Num_Adherent, Qt::Key_Backspace);
+    QCOMPARE(f.Num_Adherent->text(), QStringLiteral("123"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("999"));
+    QTest::keyClick(f.Num_Adherent, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(f.Num_Adherent->text(), QStringLiteral("123"));
+    QTest::keyClicks(f.Num_Adherent, QStringLiteral("4567890123456"));
+    QCOMPARE(f.Num_Adherent->text(), QStringLiteral("123456789012"));
+
+    taper(f.Nom_Tetravue, QStringLiteral("a/b?c\"d:*<>[]\\|%eœé"));
+    QCOMPARE(f.Nom_Tetravue->text(), QStringLiteral("abcdeœé"));
+    // Dans le titre, Ctrl+V colle : les caractères de contrôle passent le filtre.
+    QTest::keyClick(f.Nom_Tetravue, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(f.Nom_Tetravue->text(), QStringLiteral("abcdeœé999"));
+}
+
+void TestFenetre::nomEnCapitales() {
+    Banc banc;
+    auto &f = banc.ouvrir();
+    f.show();
+    taper(f.Ed_Nom, QStringLiteral("dupont-é"));
+    QCOMPARE(f.Ed_Nom->text(), QStringLiteral("DUPONT-É"));
+    QTest::keyClicks(f.Ed_Prenom, QStringLiteral("jean"));
+    QCOMPARE(f.Ed_Prenom->text(), QStringLiteral("jean"));
+}
+
+void TestFenetre::validation_data() {
+    QTest::addColumn<QString>("numero");
+    QTest::addColumn<QString>("titre");
+    QTest::addColumn<bool>("avecImages");
+    QTest::addColumn<QColor>("couleurNumero");
+    QTest::addColumn<QColor>("couleurTitre");
+    QTest::addColumn<bool>("creer");
+    QTest::newRow("12-3456-7890 Été") << "12-3456-7890"
+                                      << "Été" << true << Blanc << Blanc << true;
+    QTest::newRow("douze chiffres") << "123456789012"
+                                    << "Été" << true << RougeClair << Blanc << true;
+    QTest::newRow("12-3456-789") << "12-3456-789"
+                                 << "Été" << true << RougeClair << Blanc << false;
+    QTest::newRow("titre A") << "12-3456-7890"
+                             << "A" << true << Blanc << RougeClair << true;
+    QTest::newRow("titre vide") << "12-3456-7890"
+                                << "" << true << Blanc << RougeClair << false;
+    QTest::newRow("sans images") << "12-3456-7890"
+                                 << "Été" << false << Blanc << Blanc << false;
+}
+
+void TestFenetre::validation() {
+    QFETCH(QString, numero);
+    QFETCH(QString, titre);
+    QFETCH(bool, avecImages);
+    QFETCH(QColor, couleurNumero);
+    QFETCH(QColor, couleurTitre);
+    QFETCH(bool, creer);
+    Banc banc;
+    auto &f = banc.ouvrir();
+    if (avecImages)
+        for (int i = 1; i <= 4; ++i)
+            banc.choisir(i, banc.photo(QStringLiteral("p%1.jpg").arg(i)));
+    f.Nom_Tetravue->setText(QStringLiteral("x"));
+    f.Nom_Tetravue->setText(titre);
+    f.Num_Adherent->setText(numero);
+    QCOMPARE(fond(f.Num_Adherent), couleurNumero);
+    QCOMPARE(fond(f.Nom_Tetravue), couleurTitre);
+    QCOMPARE(f.Bt_Creer->isEnabled(), creer);
+    QVERIFY(f.session().DonneAEnregistrer);
+
+    if (avecImages && creer) {
+        // Une image disparue fait échouer la condition au rafraîchissement suivant, sans message.
+        QVERIFY(QFile::remove(f.cheminEmplacement(3)));
+        f.InfosChangent();
+        QVERIFY(!f.Bt_Creer->isEnabled());
+        QVERIFY(banc.dialogues.messages.isEmpty());
+    }
+}
+
+void TestFenetre::rafraichissementEtCommandes() {
+    Banc banc;
+    auto &f = banc.ouvrir();
+    f.creationTerminee();
+    for (QPushButton *b : {f.Bt_TesterQ1, f.Bt_Export, f.Bt_TransferZip})
+        QVERIFY(b->isEnabled());
+    // Changer de type de compétition ne rafraîchit rien.
+    f.TypeCompetRegionaux->setChecked(true);
+    QCOMPARE(f.typeCompetition(), 1);
+    QVERIFY(!f.session().DonneAEnregistrer);
+    for (QPushButton *b : {f.Bt_TesterQ1, f.Bt_Export, f.Bt_TransferZip})
+        QVERIFY(b->isEnabled());
+    // Une option cochée demande une nouvelle création.
+    f.Adapter_LargeurQ1->setChecked(true);
+    QVERIFY(f.session().DonneAEnregistrer);
+    for (QPushButton *b : {f.Bt_TesterQ1, f.Bt_Export, f.Bt_TransferZip})
+        QVERIFY(!b->isEnabled());
+    f.creationTerminee();
+    f.SupprimerSeparateursQ1->setChecked(true);
+    QVERIFY(!f.Bt_Export->isEnabled());
+}
+
+void TestFenetre::nouveau() {
+    Banc banc;
+    auto &f = banc.ouvrir();
+    for (int i = 1; i <= 4; ++i)
+        banc.choisir(i, banc.photo(QStringLiteral("p%1.jpg").arg(i), QSize(40, 20)));
+    f.Num_Adherent->setText(QStringLiteral("12-3456-7890"));
+    f.Nom_Tetravue->setText(QStringLiteral("Saisons"));
+    f.Ed_Prenom->setText(QStringLiteral("Jean"));
+    f.Ed_Nom->setText(QStringLiteral("DUPONT"));
+    f.Ed_Mail->setText(QStringLiteral("j@d.fr"));
+    f.TypeCompetRegionaux->setChecked(true);
+    f.Adapter_LargeurQ1->setChecked(true);
+    f.session().NomFichierTetravue = QStringLiteral("/tmp/x.tvx");
+    f.session().FichierPTESerie1 = QStringLiteral("/tmp/x.pte");
+    f.session().FichiersAExporter = QStringList{QStringLiteral("/tmp/a")};
+    QVERIFY(f.Bt_Creer->isEnabled());
+
+    f.NouveauTetravue1->trigger();
+    for (QLineEdit *e : {f.Num_Adherent, f.Ed_Prenom, f.Ed_Nom, f.Ed_Mail, f.Nom_Tetravue})
+        QVERIFY(e->text().isEmpty());
+    QCOMPARE(fond(f.Num_Adherent), RougeClair);
+    QCOMPARE(fond(f.Nom_Tetravue), RougeClair);
+    for (int i = 1; i <= 4; ++i) {
+        QCOMPARE(f.libelle(i)->text(), QStringLiteral("Image ") + QChar(u'A' + i - 1));
+        QVERIFY(f.cheminEmplacement(i).isEmpty());
+        QVERIFY(f.apercu(i)->toolTip().isEmpty());
+        const QImage apercu = f.apercu(i)->apercu();
+        QCOMPARE(apercu.size(), QSize(10, 5));
+        QCOMPARE(apercu.pixel(3, 2), qRgba(0, 0, 0, 255));
+    }
+    QVERIFY(!f.Bt_Creer->isEnabled());
+    QVERIFY(f.session().DonneAEnregistrer);
+    QVERIFY(f.session().NomFichierTetravue.isEmpty());
+    QVERIFY(f.session().FichierPTESerie1.isEmpty());
+    QCOMPARE(f.session().FichiersAExporter, QStringList{QStringLiteral("/tmp/a")});
+    QVERIFY(!f.Enregistrer1->isEnabled());
+    QCOMPARE(f.typeCompetition(), 1);
+    QVERIFY(f.Adapter_LargeurQ1->isChecked());
+}
+
+void TestFenetre::menuFichier() {
+    Banc banc;
+    auto &f = banc.ouvrir();
+    f.Fichier1Click();
+    QVERIFY(!f.Enregistrer1->isEnabled());
+    f.session().NomFichierTetravue = QStringLiteral("/tmp/x.tvx");
+    f.Fichier1Click();
+    QVERIFY(f.Enregistrer1->isEnabled());
+    f.Bt_EffacerQ1Click();
+    f.Fichier1Click();
+    QVERIFY(!f.Enregistrer1->isEnabled());
+}
+
+void TestFenetre::dialogueAnnuleNeChangeRien() {
+    Banc banc;
+    auto &f = banc.ouvrir();
+    const QString photo = banc.photo(QStringLiteral("a.jpg"));
+    banc.choisir(1, photo);
+    f.session().DonneAEnregistrer = false;
+    f.creationTerminee();
+    banc.dialogues.fichiersAOuvrir.enqueue(std::nullopt);
+    f.Bt_ChoisirClick(1);
+    QVERIFY(!f.session().DonneAEnregistrer);
+    QVERIFY(f.Bt_Export->isEnabled());
+    QCOMPARE(f.cheminEmplacement(1), photo);
+    // La boîte repart du dernier fichier choisi.
+    QCOMPARE(banc.dialogues.demandesOuverture.last().nomFichier, photo);
+}
+
+void TestFenetre::apercuOuvreLeMemeDialogue() {
+    Banc banc;
+    auto &f = banc.ouvrir();
+    f.show();
+    const QStringList titres{QStringLiteral("Choisissez la première image de votre tetravue"),
+                             QStringLiteral("Choisissez la seconde image de votre tetravue"),
+                             QStringLiteral("Choisissez la troisième image de votre tetravue"),
+                             QStringLiteral("Choisissez la quatrième image de votre tetravue")};
+    for (int i = 1; i <= 4; ++i) {
+        QTest::mouseClick(f.bouton(i), Qt::LeftButton);
+        QTest::mouseClick(f.apercu(i), Qt::LeftButton);
+        const auto &d = banc.dialogues.demandesOuverture;
+        QCOMPARE(d.size(), 2 * i);
+        QCOMPARE(d.at(2 * i - 2).titre, titres.at(i - 1));
+        QCOMPARE(d.at(2 * i - 1).titre, titres.at(i - 1));
+        QCOMPARE(d.last().filtre, QStringLiteral("Images jpg|*.jpg|Tous les fichiers|*.*"));
+        QCOMPARE(d.last().extensionDefaut, QStringLiteral("jpg"));
+    }
+}
+
+void TestFenetre::mauvaisFichierGardeLEmplacement() {
+    Banc banc;
+    auto &f = banc.ouvrir();
+    const QString bonne = banc.photo(QStringLiteral("bonne.jpg"));
+    banc.choisir(2, bonne);
+    QFile texte(banc.maison.filePath(QStringLiteral("texte.jpg")));
+    QVERIFY(texte.open(QIODevice::WriteOnly));
+    texte.write("Ceci n'est pas une image.\n");
+    texte.close();
+    f.session().DonneAEnregistrer = false;
+    f.creationTerminee();
+
+    banc.choisir(2, texte.fileName());
+    QCOMPARE(banc.dialogues.messages.size(), 1);
+    QVERIFY(!banc.dialogues.messages.constFirst().texte.isEmpty());
+    QCOMPARE(f.cheminEmplacement(2), bonne);
+    QCOMPARE(f.libelle(2)->text(), QStringLiteral("bonne.jpg"));
+    QCOMPARE(f.apercu(2)->toolTip(), bonne);
+    // Le rafraîchissement a tout de même eu lieu.
+    QVERIFY(f.session().DonneAEnregistrer);
+    QVERIFY(!f.Bt_Export->isEnabled());
+}
+
+void TestFenetre::deposerUnFichier() {
+    Banc banc;
+    auto &f = banc.ouvrir();
+    const QString photo = banc.photo(QStringLiteral("déposée.jpg"), QSize(80, 40));
+    emit f.apercu(4)->fichierDepose(photo);
+    QCOMPARE(f.cheminEmplacement(4), photo);
+    QCOMPARE(f.libelle(4)->text(), QStringLiteral("déposée.jpg"));
+    QCOMPARE(f.apercu(4)->apercu().size(), QSize(20, 10));
+    QVERIFY(f.session().DonneAEnregistrer);
+    emit f.apercu(4)->fichierDepose(banc.maison.filePath(QStringLiteral("absente.jpg")));
+    QCOMPARE(banc.dialogues.messages.size(), 1);
+    QCOMPARE(f.cheminEmplacement(4), photo);
+}
+
+QTEST_MAIN(TestFenetre)
+#include "tst_ui_fenetre.moc"
