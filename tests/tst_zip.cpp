@@ -51,8 +51,7 @@ Sortie lancer(const QString &programme, const QStringList &arguments) {
 }
 
 QStringList lignes(const QByteArray &texte) {
-    QStringList resultat = QString::fromUtf8(texte).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    return resultat;
+    return QString::fromUtf8(texte).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 const char *const ScriptPython = R"(
@@ -600,9 +599,7 @@ void TestZip::paquetEnErreur() {
     if (!travail.isEmpty()) {
         QVERIFY(QDir().mkdir(travail));
         ecrireFichier(travail + QStringLiteral("0123456789_A.jpg"), "image");
-        QVERIFY(
-            QFile::link(travail + QStringLiteral("absent"), travail + QStringLiteral("0123456789_lien")) ||
-            !emballageCommence);
+        QVERIFY(QFile::link(travail + QStringLiteral("absent"), travail + QStringLiteral("0123456789_lien")));
         if (raison.startsWith(QStringLiteral("L'ancien"))) {
             QVERIFY(QDir().mkdir(travail + QStringLiteral("0123456789.zip")));
             ecrireFichier(travail + QStringLiteral("0123456789.zip/dedans"), "x");
