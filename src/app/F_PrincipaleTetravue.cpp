@@ -283,6 +283,8 @@ void TFen_PrincipaleZidideror::construirePanneauStatut(QWidget *centre) {
     ancrage->ajouter(Label3, {637, 32, 153, 13}, Ancrage::Droite | Ancrage::Haut);
 
     connect(Bt_Quitter, &QPushButton::clicked, this, &TFen_PrincipaleZidideror::Bt_QuitterClick);
+    connect(Bt_Export, &QPushButton::clicked, this, &TFen_PrincipaleZidideror::Bt_ExportClick);
+    connect(Bt_TransferZip, &QPushButton::clicked, this, &TFen_PrincipaleZidideror::Bt_TransferZipClick);
 }
 
 void TFen_PrincipaleZidideror::construireMenu() {
@@ -387,6 +389,8 @@ int TFen_PrincipaleZidideror::typeCompetition() const {
 void TFen_PrincipaleZidideror::setTypeCompetition(int indice) {
     (indice == 0 ? TypeCompetNational : TypeCompetRegionaux)->setChecked(true);
 }
+
+void TFen_PrincipaleZidideror::ouvrirTransfert(const QString &, const QString &) {}
 
 void TFen_PrincipaleZidideror::restaurerPreferences() {}
 

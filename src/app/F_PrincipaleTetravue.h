@@ -64,6 +64,8 @@ public:
     void Fichier1Click();
     void Bt_ChoisirClick(int emplacement);
     bool AffecterImage(const QString &chemin, int emplacement, QString *erreur = nullptr);
+    void Bt_ExportClick();
+    void Bt_TransferZipClick();
 
     // Contrôles, dans l'ordre des panneaux.
     QWidget *Panel2 = nullptr;
@@ -130,6 +132,8 @@ private:
     void colorerChamp(QLineEdit *champ, bool valide);
     bool filtrerTouche(QObject *objet, QKeyEvent *evenement);
     void signalerErreurImage(const QString &erreur);
+    // Ouvre la fenêtre de transfert pour le paquet, avec le code de région.
+    void ouvrirTransfert(const QString &codeRegion, const QString &cheminPaquet);
 
     // Points d'accroche des préférences : placement de la fenêtre et options.
     void restaurerPreferences();
@@ -139,7 +143,8 @@ private:
     OperationsShell &m_shell;
     SessionTetravue m_session;
     std::array<Emplacement, 4> m_emplacements{};
-    QString m_dernierFichierImage; // la boîte d'ouverture repart du dernier fichier choisi
+    QString m_dernierFichierImage;  // la boîte d'ouverture repart du dernier fichier choisi
+    QString m_dernierDossierExport; // le sélecteur repart du dernier dossier choisi (même session)
     QLabel *m_legendeStatut = nullptr;
     bool m_detruite = false;
 };
