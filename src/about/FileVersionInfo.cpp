@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -29,10 +30,11 @@ public:
     }
 
     // Texte UTF-16 jusqu'au NUL, sans dépasser `fin` ni le tampon, au plus `max` caractères.
+    // Un caractère à cheval sur `fin` (longueur impaire) n'est pas lu : il déborderait du bloc.
     QString texte(qint64 pos, qint64 fin, qint64 max = -1) const {
         QString s;
         quint16 c = 0;
-        while (pos < fin && (max < 0 || s.size() < max) && mot(pos, &c) && c != 0) {
+        while (pos + 2 <= fin && (max < 0 || s.size() < max) && mot(pos, &c) && c != 0) {
             s += QChar(c);
             pos += 2;
         }
@@ -71,7 +73,7 @@ quint16 lireU16(const QByteArray &o, qint64 pos) {
     return static_cast<quint16>(static_cast<quint8>(o[pos]) | (static_cast<quint8>(o[pos + 1]) << 8));
 }
 
-QByteArray lirePlage(QFile &f, quint64 debut, quint64 taille) {
+QByteArray lirePlage(QIODevice &f, quint64 debut, quint64 taille) {
     if (debut > quint64(f.size()) || taille > quint64(f.size()) - debut || !f.seek(qint64(debut)))
         return {};
     QByteArray o = f.read(qint64(taille));
@@ -80,7 +82,7 @@ QByteArray lirePlage(QFile &f, quint64 debut, quint64 taille) {
 
 // Cherche la section ".tetravue_version" d'un ELF 64 bits petit-boutiste sans lire tout le
 // fichier : en-tête, table des sections, table des noms, puis la section elle-même.
-QByteArray sectionElf(QFile &f) {
+QByteArray sectionElf(QIODevice &f) {
     const QByteArray entete = lirePlage(f, 0, 64);
     if (entete.size() != 64 ||
         !entete.startsWith("\x7f"
@@ -129,6 +131,12 @@ QByteArray RessourceVersion(const QString &chemin) {
     QFile f(chemin);
     if (!f.open(QIODevice::ReadOnly))
         return {};
+    return RessourceVersion(f);
+}
+
+QByteArray RessourceVersion(QIODevice &f) {
+    if (!f.isOpen() || f.isSequential())
+        return {};
     QByteArray section = sectionElf(f);
     if (!section.isEmpty())
         return section;
@@ -167,6 +175,10 @@ QString LireInfosVersionTampon(const QByteArray &tampon) {
             quint16 longueur = 0, longueurValeur = 0;
             if (!l.mot(entree, &longueur) || !l.mot(entree + 2, &longueurValeur))
                 break;
+            // Une entrée trop courte pour son propre en-tête est corrompue : rien après elle
+            // n'est fiable (une longueur nulle ferait même tourner la lecture sur place).
+            if (longueur < TailleEnTeteBloc)
+                break;
             const qint64 finEntree = entree + longueur;
             const QString nom = l.texte(entree + TailleEnTeteBloc, finEntree);
             QString valeur;
@@ -177,8 +189,6 @@ QString LireInfosVersionTampon(const QByteArray &tampon) {
             }
             resultat += nom + QLatin1Char('=') + valeur + QStringLiteral("\r\n");
             entree = suivant(entree, longueur);
-            if (entree < 0)
-                break;
         }
         table = suivant(table, longueurTable);
         if (table < 0)
@@ -190,7 +200,11 @@ QString LireInfosVersionTampon(const QByteArray &tampon) {
 } // namespace FileVersionInfo
 
 QString VersionApplication() {
-    const QByteArray bloc = FileVersionInfo::RessourceVersion(QCoreApplication::applicationFilePath());
+    // Sans objet application, le chemin de l'exécutable se lit dans /proc.
+    const QString executable = QCoreApplication::instance()
+                                   ? QCoreApplication::applicationFilePath()
+                                   : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    const QByteArray bloc = FileVersionInfo::RessourceVersion(executable);
     const Lecteur l(bloc);
     quint32 signature = 0, ms = 0, ls = 0;
     const qint64 fixe = 40; // en-tête (6) + clé « VS_VERSION_INFO » (32) + alignement (2)

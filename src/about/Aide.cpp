@@ -1,0 +1,7 @@
+#include "about/Aide.h"
+
+#include "app/DirUtils.h"
+
+QString CheminAide(const QString &dossierExecutable) {
+    return DirUtils::IncludeTrailingPathDelimiter(dossierExecutable) + QLatin1String(NomFichierAide);
+}
