@@ -2,8 +2,8 @@
 #include "app/F_PrincipaleTetravue.h"
 #include "app/StyleVezadizo.h"
 #include "app/widgets/ImageApercu.h"
-#include "platform/OperationsShell.h"
 #include "support/DialoguesScriptes.h"
+#include "support/ShellDeTest.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,7 +30,7 @@ const QString TitreAttendu =
 struct Banc {
     QTemporaryDir maison;
     DialoguesScriptes dialogues;
-    OperationsShell shell;
+    ShellDeTest shell;
     std::unique_ptr<TFen_PrincipaleZidideror> fenetre;
 
     Banc() { qputenv("HOME", maison.path().toLocal8Bit()); }
@@ -104,6 +104,8 @@ private slots:
     void apercuOuvreLeMemeDialogue();
     void mauvaisFichierGardeLEmplacement();
     void deposerUnFichier();
+    void aide_data();
+    void aide();
 };
 
 void TestFenetre::initTestCase() {
@@ -480,6 +482,23 @@ void TestFenetre::deposerUnFichier() {
     emit f.apercu(4)->fichierDepose(banc.maison.filePath(QStringLiteral("absente.jpg")));
     QCOMPARE(banc.dialogues.messages.size(), 1);
     QCOMPARE(f.cheminEmplacement(4), photo);
+}
+
+void TestFenetre::aide_data() {
+    QTest::addColumn<bool>("ouvert");
+    QTest::newRow("lecteur de PDF présent") << true;
+    QTest::newRow("aucune application") << false;
+}
+
+void TestFenetre::aide() {
+    QFETCH(bool, ouvert);
+    Banc banc;
+    banc.shell.dossierExecutableSimule = QStringLiteral("/opt/Outil Tetravue/bin/");
+    banc.shell.ouvertureReussit = ouvert;
+    banc.ouvrir().Aide2->trigger();
+    QCOMPARE(banc.shell.documentsOuverts,
+             QStringList{QStringLiteral("/opt/Outil Tetravue/bin/Aide_Outil_Tetravue.pdf")});
+    QCOMPARE(banc.dialogues.messages.size(), ouvert ? 0 : 1);
 }
 
 QTEST_MAIN(TestFenetre)

@@ -1,5 +1,7 @@
 #include "app/F_PrincipaleTetravue.h"
 
+#include "about/Aide.h"
+#include "about/F_Apropos.h"
 #include "about/FileVersionInfo.h"
 #include "app/widgets/Ancrage.h"
 #include "app/widgets/ImageApercu.h"
@@ -9,6 +11,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -305,6 +308,8 @@ void TFen_PrincipaleZidideror::construireMenu() {
     connect(Fichier1, &QMenu::aboutToShow, this, &TFen_PrincipaleZidideror::Fichier1Click);
     connect(NouveauTetravue1, &QAction::triggered, this, &TFen_PrincipaleZidideror::Bt_EffacerQ1Click);
     connect(Quitter1, &QAction::triggered, this, &TFen_PrincipaleZidideror::Quitter1Click);
+    connect(Aide2, &QAction::triggered, this, &TFen_PrincipaleZidideror::Bt_AideClick);
+    connect(Apropos1, &QAction::triggered, this, &TFen_PrincipaleZidideror::Apropos1Click);
 }
 
 void TFen_PrincipaleZidideror::definirOrdreTabulation() {
@@ -388,6 +393,21 @@ int TFen_PrincipaleZidideror::typeCompetition() const {
 
 void TFen_PrincipaleZidideror::setTypeCompetition(int indice) {
     (indice == 0 ? TypeCompetNational : TypeCompetRegionaux)->setChecked(true);
+}
+
+void TFen_PrincipaleZidideror::Bt_AideClick() {
+    const QString aide = CheminAide(m_shell.dossierExecutable());
+    // Sans lecteur de PDF ou sans le guide, l'utilisateur doit savoir pourquoi rien ne s'ouvre.
+    if (!m_shell.ouvrirDocument(aide))
+        m_dialogues.afficherMessage(QStringLiteral("Impossible d'ouvrir le guide de l'utilisateur « %1 » : "
+                                                   "vérifiez qu'il est présent et qu'une application sait "
+                                                   "ouvrir les fichiers PDF.")
+                                        .arg(QDir::toNativeSeparators(aide)));
+}
+
+void TFen_PrincipaleZidideror::Apropos1Click() {
+    TFen_Apropos boite(this);
+    boite.exec();
 }
 
 void TFen_PrincipaleZidideror::ouvrirTransfert(const QString &, const QString &) {}

@@ -65,6 +65,8 @@ public:
     void Bt_ChoisirClick(int emplacement);
     bool AffecterImage(const QString &chemin, int emplacement, QString *erreur = nullptr);
     void Bt_ExportClick();
+    void Bt_AideClick();
+    void Apropos1Click();
     void Bt_TransferZipClick();
 
     // Contrôles, dans l'ordre des panneaux.
