@@ -1,11 +1,13 @@
 #include "files/DonneesTetravue.h"
 
+#include "files/EcritureAtomique.h"
+#include "files/ErreurSysteme.h"
 #include "files/TexteWindows1252.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
@@ -73,20 +75,25 @@ bool LireFichierTetravue(const QString &chemin, TDonneesTetravue &donnees, qint6
     if (octetsLus)
         *octetsLus = 0;
     QFile fichier(chemin);
+    errno = 0;
     if (!fichier.open(QIODevice::ReadOnly)) {
+        const int systeme = errno;
+        const int code = QFileInfo(chemin).isDir() ? EISDIR : systeme;
         if (erreur)
             *erreur = QStringLiteral("Impossible d'ouvrir le fichier \"") + cheminAffiche(chemin) +
-                      QStringLiteral("\" : ") + fichier.errorString();
+                      QStringLiteral("\" : ") + ErreurSysteme::texte(code);
         return false;
     }
     QByteArray tampon(TDonneesTetravue::Taille, '\0');
     qint64 lus = 0;
     while (lus < TDonneesTetravue::Taille) {
+        errno = 0;
         const qint64 n = fichier.read(tampon.data() + lus, TDonneesTetravue::Taille - lus);
         if (n < 0) {
+            const int code = errno;
             if (erreur)
                 *erreur = QStringLiteral("Impossible de lire le fichier \"") + cheminAffiche(chemin) +
-                          QStringLiteral("\" : ") + fichier.errorString();
+                          QStringLiteral("\" : ") + ErreurSysteme::texte(code);
             return false;
         }
         if (n == 0)
@@ -114,23 +121,19 @@ bool EnregistrerFichierTetravue(const QString &chemin, const TDonneesTetravue &d
     if (existant.exists() && !existant.isDir() && !(existant.permissions() & QFileDevice::WriteOwner))
         return echecCreation(QStringLiteral("le fichier est en lecture seule."));
 
-    QSaveFile fichier(chemin);
-    if (!fichier.open(QIODevice::WriteOnly))
-        return echecCreation(fichier.errorString());
-    const QByteArray octets = donnees.versOctets();
-    if (fichier.write(octets) != octets.size()) {
+    QString raison;
+    switch (EcritureAtomique::ecrire(chemin, donnees.versOctets(), &raison)) {
+    case EcritureAtomique::Resultat::CreationImpossible:
+        return echecCreation(raison);
+    case EcritureAtomique::Resultat::EcritureEchouee:
         if (erreur)
-            *erreur = fichier.errorString();
-        fichier.cancelWriting();
+            *erreur = raison;
         return true;
-    }
-    if (!fichier.commit()) {
-        if (erreur)
-            *erreur = fichier.errorString();
-        return true;
+    case EcritureAtomique::Resultat::Ecrit:
+        break;
     }
     if (octetsEcrits)
-        *octetsEcrits = octets.size();
+        *octetsEcrits = TDonneesTetravue::Taille;
     return true;
 }
 

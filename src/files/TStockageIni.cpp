@@ -1,12 +1,14 @@
 #include "files/TStockageIni.h"
 
+#include "files/EcritureAtomique.h"
+#include "files/ErreurSysteme.h"
 #include "files/TexteWindows1252.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
+#include <cerrno>
 #include <limits>
 
 namespace {
@@ -65,22 +67,23 @@ bool TStockageIni::Charger(QString *erreur) {
     const QFileInfo info(m_chemin);
     if (m_chemin.isEmpty() || !info.exists())
         return true;
+    auto illisible = [&](int code) {
+        // Des réglages qu'on n'a pas pu lire ne doivent pas être remplacés par une copie vide.
+        m_protege = true;
+        if (erreur)
+            *erreur = QStringLiteral("Impossible de lire le fichier \"") +
+                      QDir::toNativeSeparators(m_chemin) + QStringLiteral("\" : ") +
+                      ErreurSysteme::texte(code);
+        return false;
+    };
     QFile fichier(m_chemin);
-    if (!fichier.open(QIODevice::ReadOnly)) {
-        m_protege = true;
-        if (erreur)
-            *erreur = QStringLiteral("Impossible de lire le fichier \"") +
-                      QDir::toNativeSeparators(m_chemin) + QStringLiteral("\" : ") + fichier.errorString();
-        return false;
-    }
+    errno = 0;
+    if (!fichier.open(QIODevice::ReadOnly))
+        return illisible(info.isDir() ? EISDIR : errno);
+    errno = 0;
     const QByteArray contenu = fichier.readAll();
-    if (fichier.error() != QFileDevice::NoError) {
-        m_protege = true;
-        if (erreur)
-            *erreur = QStringLiteral("Impossible de lire le fichier \"") +
-                      QDir::toNativeSeparators(m_chemin) + QStringLiteral("\" : ") + fichier.errorString();
-        return false;
-    }
+    if (fichier.error() != QFileDevice::NoError)
+        return illisible(errno);
     chargerOctets(contenu);
     m_protege = !inscriptible(info);
     return true;
@@ -161,17 +164,9 @@ bool TStockageIni::Ecrire(QString *erreur) const {
     if (!QDir().mkpath(dossier))
         return echec(QStringLiteral("le dossier \"") + QDir::toNativeSeparators(dossier) +
                      QStringLiteral("\" ne peut pas être créé."));
-    QSaveFile fichier(m_chemin);
-    if (!fichier.open(QIODevice::WriteOnly))
-        return echec(fichier.errorString());
-    const QByteArray contenu = octets();
-    if (fichier.write(contenu) != contenu.size()) {
-        const QString raison = fichier.errorString();
-        fichier.cancelWriting();
+    QString raison;
+    if (EcritureAtomique::ecrire(m_chemin, octets(), &raison) != EcritureAtomique::Resultat::Ecrit)
         return echec(raison);
-    }
-    if (!fichier.commit())
-        return echec(fichier.errorString());
     return true;
 }
 
