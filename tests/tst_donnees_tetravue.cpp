@@ -321,7 +321,8 @@ void TstDonneesTetravue::ecriture_qui_echoue_laisse_l_ancien_fichier() {
     QVERIFY(cree);
 
     QCOMPARE(ecrits, qint64(0));
-    QCOMPARE(erreur, QStringLiteral("fichier trop gros."));
+    QCOMPARE(erreur, QStringLiteral("Impossible d'écrire le fichier \"") + chemin +
+                         QStringLiteral("\" : fichier trop gros."));
     QCOMPARE(lireTout(chemin), QByteArray("ancien"));
     QCOMPARE(QDir(m_dossier.path()).entryList({QStringLiteral("plein.tvx*")}, QDir::Files),
              QStringList{QStringLiteral("plein.tvx")});

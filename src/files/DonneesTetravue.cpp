@@ -127,7 +127,8 @@ bool EnregistrerFichierTetravue(const QString &chemin, const TDonneesTetravue &d
         return echecCreation(raison);
     case EcritureAtomique::Resultat::EcritureEchouee:
         if (erreur)
-            *erreur = raison;
+            *erreur = QStringLiteral("Impossible d'écrire le fichier \"") + cheminAffiche(chemin) +
+                      QStringLiteral("\" : ") + raison;
         return true;
     case EcritureAtomique::Resultat::Ecrit:
         break;
