@@ -1,7 +1,7 @@
 // Commandes de livraison de la fenêtre principale : exportation et paquet de transfert.
 #include "app/F_PrincipaleTetravue.h"
-#include "platform/OperationsShell.h"
 #include "support/DialoguesScriptes.h"
+#include "support/ShellDeTest.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,7 +16,7 @@ namespace {
 struct Banc {
     QTemporaryDir maison;
     DialoguesScriptes dialogues;
-    OperationsShell shell;
+    ShellDeTest shell;
     std::unique_ptr<TFen_PrincipaleZidideror> fenetre;
 
     Banc() {

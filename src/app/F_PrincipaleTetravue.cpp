@@ -69,9 +69,12 @@ TFen_PrincipaleZidideror::TFen_PrincipaleZidideror(Dialogues &dialogues, Operati
                                                    QWidget *parent)
     : QMainWindow(parent)
     , m_dialogues(dialogues)
-    , m_shell(shell) {
+    , m_shell(shell)
+    , StockageIni1(CheminPreferences(shell.dossierExecutable())) {
     setObjectName(QStringLiteral("Fen_PrincipaleZidideror"));
     construireInterface();
+    // Un fichier illisible est laissé tel quel ; la fenêtre s'ouvre avec ses réglages de conception.
+    StockageIni1.Charger();
     FormCreate();
 }
 
@@ -307,6 +310,9 @@ void TFen_PrincipaleZidideror::construireMenu() {
 
     connect(Fichier1, &QMenu::aboutToShow, this, &TFen_PrincipaleZidideror::Fichier1Click);
     connect(NouveauTetravue1, &QAction::triggered, this, &TFen_PrincipaleZidideror::Bt_EffacerQ1Click);
+    connect(OuvrirunTetravue1, &QAction::triggered, this, &TFen_PrincipaleZidideror::OuvrirunTetravue1Click);
+    connect(Enregistrer1, &QAction::triggered, this, &TFen_PrincipaleZidideror::Enregistrer1Click);
+    connect(Enregistrersous1, &QAction::triggered, this, &TFen_PrincipaleZidideror::Enregistrersous1Click);
     connect(Quitter1, &QAction::triggered, this, &TFen_PrincipaleZidideror::Quitter1Click);
     connect(Aide2, &QAction::triggered, this, &TFen_PrincipaleZidideror::Bt_AideClick);
     connect(Apropos1, &QAction::triggered, this, &TFen_PrincipaleZidideror::Apropos1Click);
@@ -359,6 +365,8 @@ void TFen_PrincipaleZidideror::FormDestroy() {
     m_detruite = true;
     stockerPreferences();
     m_session.FichiersAExporter.clear();
+    // Une erreur d'écriture des préférences est sans message : seules celles de ce lancement sont perdues.
+    StockageIni1.Ecrire();
 }
 
 void TFen_PrincipaleZidideror::Bt_QuitterClick() {
@@ -412,6 +420,12 @@ void TFen_PrincipaleZidideror::Apropos1Click() {
 
 void TFen_PrincipaleZidideror::ouvrirTransfert(const QString &, const QString &) {}
 
-void TFen_PrincipaleZidideror::restaurerPreferences() {}
+void TFen_PrincipaleZidideror::restaurerPreferences() {
+    QString erreur;
+    if (!StockageFenetre1.RestoreFormPlacement(&erreur))
+        m_dialogues.afficherErreur(erreur);
+}
 
-void TFen_PrincipaleZidideror::stockerPreferences() {}
+void TFen_PrincipaleZidideror::stockerPreferences() {
+    StockageFenetre1.SaveFormPlacement();
+}

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "app/SessionTetravue.h"
+#include "files/EnvironnementFenetreQt.h"
+#include "files/TStockageFenetre.h"
+#include "files/TStockageIni.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -65,6 +68,12 @@ public:
     void Bt_ChoisirClick(int emplacement);
     bool AffecterImage(const QString &chemin, int emplacement, QString *erreur = nullptr);
     void Bt_ExportClick();
+    void OuvrirunTetravue1Click();
+    void Enregistrer1Click();
+    void Enregistrersous1Click();
+    void RemplirDonneesTetravue();
+    bool AppliquerDonneesTetravue();
+    bool EnregistrerFichierTetravue(const QString &chemin);
     void Bt_AideClick();
     void Apropos1Click();
     void Bt_TransferZipClick();
@@ -144,9 +153,22 @@ private:
     Dialogues &m_dialogues;
     OperationsShell &m_shell;
     SessionTetravue m_session;
+
+public:
+    // Préférences : le fichier est lu avant FormCreate et écrit à la destruction de la fenêtre.
+    TStockageIni StockageIni1;
+
+private:
+    EnvironnementFenetreQt m_environnementFenetre{this};
+
+public:
+    TStockageFenetre StockageFenetre1{StockageIni1, m_environnementFenetre};
+
+private:
     std::array<Emplacement, 4> m_emplacements{};
     QString m_dernierFichierImage;  // la boîte d'ouverture repart du dernier fichier choisi
     QString m_dernierDossierExport; // le sélecteur repart du dernier dossier choisi (même session)
+    QString m_dernierFichierTetravue;
     QLabel *m_legendeStatut = nullptr;
     bool m_detruite = false;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "builder/TDimPhoto.h"
+#include "files/DonneesTetravue.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,7 @@ public:
     QString NomFichierPTE;
     QString FichierPTESerie1;
     QString NomFichierTetravue;
+    TDonneesTetravue DonneesTetravue{}; // tout à zéro à la création de la fenêtre
     bool DonneAEnregistrer = false;
     QStringList FichiersAExporter;
 

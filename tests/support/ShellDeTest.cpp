@@ -6,5 +6,7 @@ bool ShellDeTest::ouvrirDocument(const QString &chemin) const {
 }
 
 QString ShellDeTest::dossierExecutable() const {
-    return dossierExecutableSimule.isEmpty() ? OperationsShell::dossierExecutable() : dossierExecutableSimule;
+    if (!dossierExecutableSimule.isEmpty())
+        return dossierExecutableSimule;
+    return dossierExecutableTemporaire.path() + QLatin1Char('/');
 }

@@ -1,0 +1,399 @@
+// Fichiers de réglages (.tvx) et de préférences vus depuis la fenêtre principale.
+#include "app/F_PrincipaleTetravue.h"
+#include "app/widgets/ImageApercu.h"
+#include "support/DialoguesScriptes.h"
+#include "support/ShellDeTest.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+struct Banc {
+    QTemporaryDir maison;
+    DialoguesScriptes dialogues;
+    ShellDeTest shell;
+    std::unique_ptr<TFen_PrincipaleZidideror> fenetre;
+
+    Banc() { qputenv("HOME", maison.path().toLocal8Bit()); }
+
+    TFen_PrincipaleZidideror &ouvrir() {
+        fenetre = std::make_unique<TFen_PrincipaleZidideror>(dialogues, shell);
+        return *fenetre;
+    }
+
+    QString preferences() const { return shell.dossierExecutable() + QStringLiteral("Zidideror.ini"); }
+
+    QString photo(const QString &nom) const {
+        QImage image(QSize(32, 24), QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        const QString chemin = maison.filePath(nom);
+        image.save(chemin, "JPG");
+        return chemin;
+    }
+
+    QString fichier(const QString &nom, const QByteArray &octets) const {
+        const QString chemin = maison.filePath(nom);
+        QFile f(chemin);
+        f.open(QIODevice::WriteOnly);
+        f.write(octets);
+        return chemin;
+    }
+
+    void remplir() {
+        auto &f = *fenetre;
+        f.Num_Adherent->setText(QStringLiteral("12-3456-7890"));
+        f.Ed_Prenom->setText(QStringLiteral("Jean"));
+        f.Ed_Nom->setText(QStringLiteral("DUPONT"));
+        f.Ed_Mail->setText(QStringLiteral("jean@exemple.fr"));
+        f.Nom_Tetravue->setText(QStringLiteral("Été"));
+        for (int i = 1; i <= 4; ++i) {
+            QString erreur;
+            QVERIFY2(f.AffecterImage(photo(QStringLiteral("photo%1.jpg").arg(i)), i, &erreur),
+                     qPrintable(erreur));
+        }
+    }
+};
+
+// Un .tvx écrit octet par octet d'après la disposition, sans notre écrivain.
+QByteArray tvx(const QList<QByteArray> &textes, char national, char adapte, char panoramique) {
+    QByteArray o(2307, '\0');
+    for (int i = 0; i < textes.size(); ++i) {
+        o[256 * i] = char(textes.at(i).size());
+        for (int j = 0; j < textes.at(i).size(); ++j)
+            o[256 * i + 1 + j] = textes.at(i).at(j);
+    }
+    o[2304] = national;
+    o[2305] = adapte;
+    o[2306] = panoramique;
+    return o;
+}
+
+QByteArray lire(const QString &chemin) {
+    QFile f(chemin);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+} // namespace
+
+class TestReglages : public QObject {
+    Q_OBJECT
+
+private slots:
+    void enregistrerSousPropose_data();
+    void enregistrerSousPropose();
+    void enregistrerSousPuisEnregistrer();
+    void remplacerRefuse();
+    void ouvrirUnFichierEcritAlaMain();
+    void ouvrirPuisEnregistrerEcritLeFichierOuvert();
+    void fichiersCourtsEtLongs_data();
+    void fichiersCourtsEtLongs();
+    void ouvertureAnnuleeOuImpossible();
+    void preferencesPremierLancement();
+    void preferencesOptions_data();
+    void preferencesOptions();
+    void preferencesErreurDeConversion();
+    void preferencesLectureSeule();
+};
+
+void TestReglages::enregistrerSousPropose_data() {
+    QTest::addColumn<QString>("titre");
+    QTest::addColumn<QString>("nom");
+    QTest::newRow("titre") << "Mon titre"
+                           << "Mon titre.tvx";
+    QTest::newRow("titre vide") << ""
+                                << ".tvx";
+}
+
+void TestReglages::enregistrerSousPropose() {
+    QFETCH(QString, titre);
+    QFETCH(QString, nom);
+    Banc banc;
+    auto &f = banc.ouvrir();
+    f.Nom_Tetravue->setText(titre);
+    f.Enregistrersous1->trigger();
+    QCOMPARE(banc.dialogues.demandesEnregistrement.size(), 1);
+    const auto &d = banc.dialogues.demandesEnregistrement.constFirst();
+    QCOMPARE(d.nomFichier, f.session().RepertoireSauvegardeDefaut + nom);
+    QCOMPARE(d.titre, QStringLiteral("Enregistrer les paramètres de votre Tetravu"));
+    QCOMPARE(d.filtre, QStringLiteral("Fichiers Tetravue (*.tvx)|*.tvx|Tous les fichiers|*.*"));
+    QCOMPARE(d.extensionDefaut, QStringLiteral("tvx"));
+    // Annulé : rien n'est écrit, rien ne change.
+    QVERIFY(f.session().NomFichierTetravue.isEmpty());
+}
+
+void TestReglages::enregistrerSousPuisEnregistrer() {
+    Banc banc;
+    auto &f = banc.ouvrir();
+    banc.remplir();
+    f.TypeCompetRegionaux->setChecked(true);
+    const QString chemin = banc.maison.filePath(QStringLiteral("entree.tvx"));
+    banc.dialogues.fichiersAEnregistrer.enqueue(chemin);
+    f.Enregistrersous1->trigger();
+    QCOMPARE(f.session().NomFichierTetravue, chemin);
+    QVERIFY(!f.session().DonneAEnregistrer);
+    QByteArray octets = lire(chemin);
+    QCOMPARE(octets.size(), 2307);
+    QCOMPARE(octets.mid(1024, 4), QByteArray("\x03\xC9t\xE9"));
+    QCOMPARE(octets.mid(1028, 252), QByteArray(252, '\0'));
+    QCOMPARE(octets.at(2304), '\0');
+    QCOMPARE(octets.mid(1280 + 1, uchar(octets.at(1280))),
+             banc.maison.filePath(QStringLiteral("photo1.jpg")).toLatin1());
+    f.Fichier1Click();
+    QVERIFY(f.Enregistrer1->isEnabled());
+
+    // « Enregistrer » écrit dans le même fichier.
+    f.TypeCompetNational->setChecked(true);
+    f.Ed_Prenom->setText(QStringLiteral("Jeanne"));
+    f.Enregistrer1->trigger();
+    QVERIFY(!f.session().DonneAEnregistrer);
+    octets = lire(chemin);
+    QCOMPARE(octets.size(), 2307);
+    QCOMPARE(octets.at(2304), '\x01');
+    QCOMPARE(octets.mid(256, 7), QByteArray("\x06Jeanne"));
+
+    // Enregistrer, ouvrir, réenregistrer : mêmes octets.
+    banc.dialogues.fichiersAOuvrir.enqueue(chemin);
+    f.OuvrirunTetravue1->trigger();
+    f.Enregistrer1->trigger();
+    QCOMPARE(lire(chemin), octets);
+
+    f.NouveauTetravue1->trigger();
+    f.Fichier1Click();
+    QVERIFY(!f.Enregistrer1->isEnabled());
+}
+
+void TestReglages::remplacerRefuse() {
+    Banc banc;
+    auto &f = banc.ouvrir();
+    const QString chemin = banc.fichier(QStringLiteral("existant.tvx"), "ancien contenu");
+    for (auto reponse : {Dialogues::Reponse::Non, Dialogues::Reponse::Fermee}) {
+        banc.dialogues.fichiersAEnregistrer.enqueue(chemin);
+        banc.dialogues.reponses.enqueue(reponse);
+        f.Enregistrersous1->trigger();
+        QCOMPARE(lire(chemin), QByteArray("ancien contenu"));
+        QVERIFY(f.session().NomFichierTetravue.isEmpty());
+    }
+    const auto &q = banc.dialogues.questions.constFirst();
+    QCOMPARE(q.titreFenetre, QStringLiteral("Outil Tetravue"));
+    QCOMPARE(q.instruction, QStringLiteral("Enregistrer Sous..."));
+    QCOMPARE(q.contenu, QStringLiteral("Le fichier ") + chemin +
+                            QStringLiteral(" Existe déjà.\nVoulez vous le remplacer ?"));
+    banc.dialogues.fichiersAEnregistrer.enqueue(chemin);
+    banc.dialogues.reponses.enqueue(Dialogues::Reponse::Oui);
+    f.Enregistrersous1->trigger();
+    QCOMPARE(lire(chemin).size(), 2307);
+}
+
+void TestReglages::ouvrirUnFichierEcritAlaMain() {
+    Banc banc;
+    auto &f = banc.ouvrir();
+    const QByteArray a = banc.photo(QStringLiteral("a.jpg")).toUtf8(),
+                     b = banc.photo(QStringLiteral("b.jpg")).toUtf8(),
+                     c = banc.photo(QStringLiteral("c.jpg")).toUtf8(),
+                     d = banc.photo(QStringLiteral("d.jpg")).toUtf8();
+    const QString chemin = banc.fichier(
+        QStringLiteral("main.tvx"),
+        tvx({"01-2345-6789", "J\xE9r\xF4me", "MARTIN", "jm@exemple.fr", "\xC9t\xE9", a, b, c, d}, 2, 1, 0));
+    banc.dialogues.fichiersAOuvrir.enqueue(chemin);
+    f.OuvrirunTetravue1->trigger();
+    QVERIFY(banc.dialogues.messages.isEmpty());
+    QCOMPARE(f.Num_Adherent->text(), QStringLiteral("01-2345-6789"));
+    QCOMPARE(f.Ed_Prenom->text(), QStringLiteral("Jérôme"));
+    QCOMPARE(f.Nom_Tetravue->text(), QStringLiteral("Été"));
+    QCOMPARE(f.libelle(4)->text(), QStringLiteral("d.jpg"));
+    QCOMPARE(f.typeCompetition(), 0); // 2 compte comme vrai
+    QVERIFY(f.Adapter_LargeurQ1->isChecked());
+    QVERIFY(!f.SupprimerSeparateursQ1->isChecked());
+    QVERIFY(f.Bt_Creer->isEnabled());
+    QVERIFY(!f.session().DonneAEnregistrer);
+    f.show();
+    QVERIFY(f.close());
+    QVERIFY(banc.dialogues.questions.isEmpty());
+}
+
+void TestReglages::ouvrirPuisEnregistrerEcritLeFichierOuvert() {
+    Banc banc;
+    auto &f = banc.ouvrir();
+    banc.remplir();
+    const QString autre = banc.maison.filePath(QStringLiteral("autre.tvx"));
+    banc.dialogues.fichiersAEnregistrer.enqueue(autre);
+    f.Enregistrersous1->trigger();
+    const QByteArray autreAvant = lire(autre);
+
+    const QString ouvert = banc.fichier(QStringLiteral("ouvert.tvx"), tvx({"99-8765-4321"}, 1, 0, 0));
+    banc.dialogues.fichiersAOuvrir.enqueue(ouvert);
+    f.OuvrirunTetravue1->trigger(); // s'arrête à l'image A (chemin vide), message montré
+    f.Ed_Prenom->setText(QStringLiteral("Paul"));
+    f.Enregistrer1->trigger();
+    QCOMPARE(lire(autre), autreAvant);
+    const QByteArray octets = lire(ouvert);
+    QCOMPARE(octets.size(), 2307);
+    QCOMPARE(octets.mid(0, 13), QByteArray("\x0C"
+                                           "99-8765-4321"));
+    QCOMPARE(octets.mid(256, 5), QByteArray("\x04Paul"));
+}
+
+void TestReglages::fichiersCourtsEtLongs_data() {
+    QTest::addColumn<int>("taille");
+    QTest::addColumn<bool>("champsVides");
+    QTest::addColumn<int>("messages");
+    QTest::addColumn<bool>("aEnregistrer");
+    QTest::newRow("0 octet") << 0 << false << 0 << false;
+    QTest::newRow("1 octet") << 1 << true << 1 << true;
+    QTest::newRow("2306 octets") << 2306 << true << 1 << true;
+    QTest::newRow("2307 zéros") << 2307 << true << 1 << true;
+    QTest::newRow("4000 octets") << 4000 << true << 1 << true;
+}
+
+void TestReglages::fichiersCourtsEtLongs() {
+    QFETCH(int, taille);
+    QFETCH(bool, champsVides);
+    QFETCH(int, messages);
+    QFETCH(bool, aEnregistrer);
+    Banc banc;
+    auto &f = banc.ouvrir();
+    banc.remplir();
+    f.session().DonneAEnregistrer = false;
+    const QString chemin = banc.fichier(QStringLiteral("court.tvx"), QByteArray(taille, '\0'));
+    banc.dialogues.fichiersAOuvrir.enqueue(chemin);
+    f.OuvrirunTetravue1->trigger();
+    QCOMPARE(f.Num_Adherent->text().isEmpty(), champsVides);
+    QCOMPARE(f.Nom_Tetravue->text().isEmpty(), champsVides);
+    QCOMPARE(banc.dialogues.messages.size(), messages);
+    QCOMPARE(f.session().DonneAEnregistrer, aEnregistrer);
+    // L'image A garde son chemin : l'application s'est arrêtée sur elle.
+    QCOMPARE(f.libelle(1)->text(), QStringLiteral("photo1.jpg"));
+}
+
+void TestReglages::ouvertureAnnuleeOuImpossible() {
+    Banc banc;
+    auto &f = banc.ouvrir();
+    f.OuvrirunTetravue1->trigger();
+    QCOMPARE(banc.dialogues.demandesOuverture.constFirst().titre,
+             QStringLiteral("Ouvrir un fichier de réglages d'un Tetravue"));
+    banc.dialogues.fichiersAOuvrir.enqueue(banc.maison.filePath(QStringLiteral("absent.tvx")));
+    f.OuvrirunTetravue1->trigger();
+    QCOMPARE(banc.dialogues.messages.size(), 1);
+    QVERIFY(!f.session().DonneAEnregistrer);
+    QVERIFY(f.session().NomFichierTetravue.isEmpty());
+}
+
+void TestReglages::preferencesPremierLancement() {
+    Banc banc;
+    banc.ouvrir();
+    QVERIFY(!QFile::exists(banc.preferences()));
+    banc.fenetre.reset();
+    const QByteArray octets = lire(banc.preferences());
+    const QStringList lignes = QString::fromLatin1(octets).split(QStringLiteral("\r\n"));
+    QCOMPARE(lignes.size(), 13);
+    QCOMPARE(lignes.at(0), QStringLiteral("[Fen_PrincipaleZidideror]"));
+    const QStringList motifs{
+        QStringLiteral("FormVersion=0"),
+        QStringLiteral("ShowCmd=1"),
+        QStringLiteral("Flags=\\d+"),
+        QStringLiteral("PixelsPerInch=\\d+"),
+        QStringLiteral("MinMaxPos\\(\\d+x\\d+\\)=-?\\d+,-?\\d+,-?\\d+,-?\\d+"),
+        QStringLiteral("MinMaxPos=-?\\d+,-?\\d+,-?\\d+,-?\\d+"),
+        QStringLiteral("NormPos\\(\\d+x\\d+\\)=-?\\d+,-?\\d+,-?\\d+,-?\\d+"),
+        QStringLiteral("NormPos=-?\\d+,-?\\d+,-?\\d+,-?\\d+"),
+        QStringLiteral("Adapter_LargeurQ1_Checked=FALSE"),
+        QStringLiteral("SupprimerSeparateursQ1_Checked=FALSE"),
+    };
+    for (int i = 0; i < motifs.size(); ++i)
+        QVERIFY2(QRegularExpression(QStringLiteral("^") + motifs.at(i) + QStringLiteral("$"))
+                     .match(lignes.at(i + 1))
+                     .hasMatch(),
+                 qPrintable(lignes.at(i + 1)));
+    QCOMPARE(lignes.at(11), QString());
+    QCOMPARE(lignes.at(12), QString());
+    QVERIFY(octets.endsWith("\r\n\r\n"));
+}
+
+void TestReglages::preferencesOptions_data() {
+    QTest::addColumn<QString>("valeur");
+    QTest::addColumn<bool>("avant");
+    QTest::addColumn<bool>("apres");
+    QTest::newRow("true") << "true" << false << true;
+    QTest::newRow("Yes") << "Yes" << false << true;
+    QTest::newRow("1") << "1" << false << true;
+    QTest::newRow("N") << "N" << true << false;
+    QTest::newRow("0") << "0" << true << false;
+    QTest::newRow("maybe laisse coché") << "maybe" << true << true;
+}
+
+void TestReglages::preferencesOptions() {
+    QFETCH(QString, valeur);
+    QFETCH(bool, avant);
+    QFETCH(bool, apres);
+    Banc banc;
+    // Une première exécution fixe l'état « avant » de l'option.
+    banc.ouvrir().SupprimerSeparateursQ1->setChecked(avant);
+    banc.fenetre.reset();
+    QByteArray ini = lire(banc.preferences());
+    const QByteArray nouvelle = QByteArray("SupprimerSeparateursQ1_Checked=") + valeur.toLatin1();
+    ini.replace(
+        QByteArray(avant ? "SupprimerSeparateursQ1_Checked=TRUE" : "SupprimerSeparateursQ1_Checked=FALSE"),
+        nouvelle);
+    ini.append("[Autre section]\r\ncle=gardee\r\n");
+    {
+        QFile f(banc.preferences());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(ini);
+    }
+    // Sans la valeur « maybe », l'option de la conception est décochée.
+    auto &f = banc.ouvrir();
+    QCOMPARE(f.SupprimerSeparateursQ1->isChecked(), valeur == QStringLiteral("maybe") ? false : apres);
+    QVERIFY(banc.dialogues.messages.isEmpty());
+    banc.fenetre.reset();
+    QVERIFY(lire(banc.preferences()).contains("[Autre section]\r\ncle=gardee\r\n"));
+}
+
+void TestReglages::preferencesErreurDeConversion() {
+    Banc banc;
+    QVERIFY(QDir().mkpath(banc.shell.dossierExecutable()));
+    {
+        QFile f(banc.preferences());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Fen_PrincipaleZidideror]\r\nFormVersion=0\r\nShowCmd=abc\r\nAdapter_LargeurQ1_Checked="
+                "TRUE\r\n");
+    }
+    auto &f = banc.ouvrir();
+    QCOMPARE(banc.dialogues.messages.size(), 1);
+    QVERIFY(banc.dialogues.messages.constFirst().texte.contains(QStringLiteral("abc")));
+    // La restauration s'est arrêtée avant les options ; le démarrage a continué.
+    QVERIFY(!f.Adapter_LargeurQ1->isChecked());
+    QVERIFY(QFileInfo(f.session().RepertoireDestination).isDir());
+    QVERIFY(!f.windowTitle().isEmpty());
+}
+
+void TestReglages::preferencesLectureSeule() {
+    Banc banc;
+    QVERIFY(QDir().mkpath(banc.shell.dossierExecutable()));
+    const QByteArray contenu("[Fen_PrincipaleZidideror]\r\nAdapter_LargeurQ1_Checked=TRUE\r\n");
+    {
+        QFile f(banc.preferences());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(contenu);
+        f.close();
+        QVERIFY(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    }
+    QVERIFY(banc.ouvrir().Adapter_LargeurQ1->isChecked());
+    banc.fenetre.reset();
+    QCOMPARE(lire(banc.preferences()), contenu);
+}
+
+QTEST_MAIN(TestReglages)
+#include "tst_ui_reglages.moc"
