@@ -12,11 +12,12 @@
 
 namespace {
 
-QByteArray b64(const QByteArray &texte) { return texte.toBase64(); }
+QByteArray b64(const QByteArray &texte) {
+    return texte.toBase64();
+}
 
 // Note les avis du client dans l'ordre où ils arrivent, et ErrorMessage à chaque échec.
-class Journal : public QObject
-{
+class Journal : public QObject {
 public:
     QStringList evenements;
     QStringList erreurs;
@@ -29,8 +30,9 @@ public:
         });
         connect(&client, &TSmtpCli::OnSessionConnected, this,
                 [this](TSmtpCli *, quint16 code) { evenements << QStringLiteral("connexion:%1").arg(code); });
-        connect(&client, &TSmtpCli::OnSessionClosed, this,
-                [this](TSmtpCli *, quint16 code) { evenements << QStringLiteral("deconnexion:%1").arg(code); });
+        connect(&client, &TSmtpCli::OnSessionClosed, this, [this](TSmtpCli *, quint16 code) {
+            evenements << QStringLiteral("deconnexion:%1").arg(code);
+        });
     }
 
     qsizetype nombreFins() const {
@@ -57,12 +59,12 @@ std::optional<quint16> executer(TSmtpCli &client, Journal &journal, bool (TSmtpC
 
 // Enchaîne les requêtes comme la fenêtre de transfert : chaque succès lance la suivante, un échec
 // envoie QUIT. Fini quand QUIT a fini.
-class Enchaineur : public QObject
-{
+class Enchaineur : public QObject {
 public:
     bool fini = false;
 
-    explicit Enchaineur(TSmtpCli &client) : m_client(client) {
+    explicit Enchaineur(TSmtpCli &client)
+        : m_client(client) {
         connect(&client, &TSmtpCli::OnRequestDone, this, &Enchaineur::suite);
     }
 
@@ -134,8 +136,7 @@ quint16 portFerme() {
 
 } // namespace
 
-class TestClientSmtp : public QObject
-{
+class TestClientSmtp : public QObject {
     Q_OBJECT
 
 private slots:
@@ -155,9 +156,11 @@ private slots:
     void echecsDeConnexion();
     void requetesSansConnexion();
     void requeteRefuseeQuandOccupe();
-    void finDeLigneRefuseeSansRienEnvoyer_data();
-    void finDeLigneRefuseeSansRienEnvoyer();
+    void valeurRefuseeSansRienEnvoyer_data();
+    void valeurRefuseeSansRienEnvoyer();
     void authSansEhlo();
+    void ajoutDesDestinataires();
+    void quitFiniMemeSiLeServeurNeFermePas();
 
     void serveurReel();
     void serveurReelMotDePasseRefuse();
@@ -238,15 +241,17 @@ void TestClientSmtp::authentification_data() {
     QTest::addColumn<QString>("erreur");
 
     const QByteArray ehloLoginPlain("250-pair.test\r\n250-AUTH LOGIN PLAIN\r\n250 8BITMIME\r\n");
-    const QList<QByteArray> loginAccepte = {"334 VXNlcm5hbWU6\r\n", "334 UGFzc3dvcmQ6\r\n", "235 2.7.0 OK\r\n"};
+    const QList<QByteArray> loginAccepte = {"334 VXNlcm5hbWU6\r\n", "334 UGFzc3dvcmQ6\r\n",
+                                            "235 2.7.0 OK\r\n"};
     const QList<QByteArray> lignesLogin = {"AUTH LOGIN", b64("user"), b64("secret")};
 
     QTest::newRow("AUTH LOGIN PLAIN donne LOGIN")
-        << int(smtpAuthAutoSelect) << QStringLiteral("secret") << ehloLoginPlain << loginAccepte << lignesLogin
-        << QStringList{QStringLiteral("LOGIN"), QStringLiteral("PLAIN")} << 0 << QString();
+        << int(smtpAuthAutoSelect) << QStringLiteral("secret") << ehloLoginPlain << loginAccepte
+        << lignesLogin << QStringList{QStringLiteral("LOGIN"), QStringLiteral("PLAIN")} << 0 << QString();
     QTest::newRow("AUTH=LOGIN (forme ancienne) donne LOGIN")
-        << int(smtpAuthAutoSelect) << QStringLiteral("secret") << QByteArray("250-pair.test\r\n250 AUTH=LOGIN\r\n")
-        << loginAccepte << lignesLogin << QStringList{QStringLiteral("LOGIN")} << 0 << QString();
+        << int(smtpAuthAutoSelect) << QStringLiteral("secret")
+        << QByteArray("250-pair.test\r\n250 AUTH=LOGIN\r\n") << loginAccepte << lignesLogin
+        << QStringList{QStringLiteral("LOGIN")} << 0 << QString();
     QTest::newRow("AUTH PLAIN LOGIN CRAM-MD5 donne CRAM-MD5 et le condensé connu")
         << int(smtpAuthAutoSelect) << QStringLiteral("secret")
         << QByteArray("250-pair.test\r\n250-AUTH PLAIN LOGIN CRAM-MD5\r\n250 HELP\r\n")
@@ -263,36 +268,40 @@ void TestClientSmtp::authentification_data() {
         << QList<QByteArray>{"AUTH CRAM-SHA1", b64("user effcdf6ae5eb2fa2d27416d5f184df9c259a7c79")}
         << QStringList{QStringLiteral("PLAIN"), QStringLiteral("CRAM-SHA1")} << 0 << QString();
     QTest::newRow("sans ligne AUTH : CRAM-MD5 puis, après chaque 504, CRAM-SHA1, LOGIN, PLAIN")
-        << int(smtpAuthAutoSelect) << QStringLiteral("secret") << QByteArray("250-pair.test\r\n250 8BITMIME\r\n")
-        << QList<QByteArray>{"504 5.5.4 pas CRAM-MD5\r\n", "504 5.5.4 pas CRAM-SHA1\r\n", "504 5.5.4 pas LOGIN\r\n",
-                             "235 2.7.0 OK\r\n"}
+        << int(smtpAuthAutoSelect) << QStringLiteral("secret")
+        << QByteArray("250-pair.test\r\n250 8BITMIME\r\n")
+        << QList<QByteArray>{"504 5.5.4 pas CRAM-MD5\r\n", "504 5.5.4 pas CRAM-SHA1\r\n",
+                             "504 5.5.4 pas LOGIN\r\n", "235 2.7.0 OK\r\n"}
         << QList<QByteArray>{"AUTH CRAM-MD5", "AUTH CRAM-SHA1", "AUTH LOGIN",
                              "AUTH PLAIN " + b64(QByteArray("user\0expediteur@exemple.test\0secret", 35))}
         << QStringList() << 0 << QString();
     QTest::newRow("chaîne épuisée : 504 et la première ligne refusée")
         << int(smtpAuthAutoSelect) << QStringLiteral("secret") << QByteArray("250 pair.test\r\n")
-        << QList<QByteArray>{"504 5.5.4 pas CRAM-MD5\r\n", "504 5.5.4 pas CRAM-SHA1\r\n", "504 5.5.4 pas LOGIN\r\n",
-                             "504 5.5.4 pas PLAIN\r\n"}
+        << QList<QByteArray>{"504 5.5.4 pas CRAM-MD5\r\n", "504 5.5.4 pas CRAM-SHA1\r\n",
+                             "504 5.5.4 pas LOGIN\r\n", "504 5.5.4 pas PLAIN\r\n"}
         << QList<QByteArray>{"AUTH CRAM-MD5", "AUTH CRAM-SHA1", "AUTH LOGIN",
                              "AUTH PLAIN " + b64(QByteArray("user\0expediteur@exemple.test\0secret", 35))}
         << QStringList() << 504 << QStringLiteral("504 5.5.4 pas CRAM-MD5");
     QTest::newRow("334 sans défi pour CRAM-MD5")
         << int(smtpAuthAutoSelect) << QStringLiteral("secret") << QByteArray("250 AUTH CRAM-MD5\r\n")
         << QList<QByteArray>{"334\r\n"} << QList<QByteArray>{"AUTH CRAM-MD5"}
-        << QStringList{QStringLiteral("CRAM-MD5")} << 500 << QStringLiteral("500 Malformed MD5 Challenge: 334");
+        << QStringList{QStringLiteral("CRAM-MD5")} << 500
+        << QStringLiteral("500 Malformed MD5 Challenge: 334");
     QTest::newRow("334 sans défi pour CRAM-SHA1")
         << int(smtpAuthCramSha1) << QStringLiteral("secret") << QByteArray("250 pair.test\r\n")
         << QList<QByteArray>{"334 \r\n"} << QList<QByteArray>{"AUTH CRAM-SHA1"} << QStringList() << 500
         << QStringLiteral("500 Malformed SHA1 Challenge: 334 ");
     QTest::newRow("défi NTLM illisible")
         << int(smtpAuthAutoSelect) << QStringLiteral("secret") << QByteArray("250 AUTH NTLM\r\n")
-        << QList<QByteArray>{"334 AAAA\r\n"} << QList<QByteArray>{"AUTH NTLM " + b64(QByteArray::fromHex(
-                                                    "4e544c4d5353500001000000078208a0000000002000000000000000"
-                                                    "20000000"))}
+        << QList<QByteArray>{"334 AAAA\r\n"}
+        << QList<QByteArray>{"AUTH NTLM " + b64(QByteArray::fromHex(
+                                                "4e544c4d5353500001000000078208a0000000002000000000000000"
+                                                "20000000"))}
         << QStringList{QStringLiteral("NTLM")} << 500 << QStringLiteral("500 Malformed NtlmMsg2: 334 AAAA");
     QTest::newRow("mot de passe refusé après AUTH LOGIN")
         << int(smtpAuthAutoSelect) << QStringLiteral("secret") << ehloLoginPlain
-        << QList<QByteArray>{"334 VXNlcm5hbWU6\r\n", "334 UGFzc3dvcmQ6\r\n", "535 5.7.8 Identifiants refuses\r\n"}
+        << QList<QByteArray>{"334 VXNlcm5hbWU6\r\n", "334 UGFzc3dvcmQ6\r\n",
+                             "535 5.7.8 Identifiants refuses\r\n"}
         << lignesLogin << QStringList{QStringLiteral("LOGIN"), QStringLiteral("PLAIN")} << 535
         << QStringLiteral("535 5.7.8 Identifiants refuses");
     QTest::newRow("PLAIN refusé en choix automatique")
@@ -371,8 +380,8 @@ void TestClientSmtp::echangeCompletAvecPointDouble() {
     client.setHdrTo(QStringLiteral("tetravue@lna.test"));
     client.setHdrSubject(QStringLiteral("Inscription"));
     client.RcptNameAdd(QStringLiteral("tetravue@lna.test"), QString(), QStringLiteral("copie@lna.test"));
-    client.setMailMessage({QStringLiteral(".NET Jean N° 01-2345-6789"), QStringLiteral("."),
-                           QStringLiteral("a\nb")});
+    client.setMailMessage(
+        {QStringLiteral(".NET Jean N° 01-2345-6789"), QStringLiteral("."), QStringLiteral("a\nb")});
     Journal journal(client);
     Enchaineur enchaineur(client);
 
@@ -383,16 +392,17 @@ void TestClientSmtp::echangeCompletAvecPointDouble() {
              (QList<QByteArray>{"EHLO Outil_Tetravue", "AUTH LOGIN", b64("user"), b64("secret"),
                                 "MAIL FROM:<jean@exemple.test>", "RCPT TO:<tetravue@lna.test>",
                                 "RCPT TO:<copie@lna.test>", "DATA", "QUIT"}));
-    QCOMPARE(journal.evenements, (QStringList{QStringLiteral("connexion:0"), QStringLiteral("fin:0:0"),
-                                              QStringLiteral("fin:10:0"), QStringLiteral("fin:11:0"),
-                                              QStringLiteral("fin:2:0"), QStringLiteral("fin:4:0"),
-                                              QStringLiteral("fin:5:0"), QStringLiteral("deconnexion:0"),
-                                              QStringLiteral("fin:6:0")}));
+    QCOMPARE(
+        journal.evenements,
+        (QStringList{QStringLiteral("connexion:0"), QStringLiteral("fin:0:0"), QStringLiteral("fin:10:0"),
+                     QStringLiteral("fin:11:0"), QStringLiteral("fin:2:0"), QStringLiteral("fin:4:0"),
+                     QStringLiteral("fin:5:0"), QStringLiteral("deconnexion:0"), QStringLiteral("fin:6:0")}));
     QVERIFY(!client.Connected());
 
     // Corps : points de tête doublés, LF isolé changé en CR LF, « ° » en un octet B0, fin « . ».
     const QByteArray donnees = pair.donneesRecues();
-    QVERIFY2(donnees.endsWith("\r\n\r\n..NET Jean N\xB0 01-2345-6789\r\n..\r\na\r\nb\r\n.\r\n"), donnees.constData());
+    QVERIFY2(donnees.endsWith("\r\n\r\n..NET Jean N\xB0 01-2345-6789\r\n..\r\na\r\nb\r\n.\r\n"),
+             donnees.constData());
     QVERIFY(donnees.startsWith("From: \"Jean Dupont\" <jean@exemple.test>\r\nTo: tetravue@lna.test\r\n"));
     QVERIFY(!donnees.contains("copie@lna.test"));
 }
@@ -427,11 +437,11 @@ void TestClientSmtp::reponseSansCodeEtFermeture_data() {
     QTest::addColumn<QString>("erreur");
     QTest::addColumn<bool>("ordreFixe");
     QTest::newRow("ligne finale sans code")
-        << QByteArray("250-pair.test\r\nbonjour\r\n") << false
-        << QStringList{QStringLiteral("fin:10:20600")} << QStringLiteral("bonjour") << true;
+        << QByteArray("250-pair.test\r\nbonjour\r\n") << false << QStringList{QStringLiteral("fin:10:20600")}
+        << QStringLiteral("bonjour") << true;
     QTest::newRow("connexion fermée sans réponse : déconnexion puis fin 10004")
-        << QByteArray() << true << QStringList{QStringLiteral("deconnexion:0"), QStringLiteral("fin:10:10004")}
-        << QString() << true;
+        << QByteArray() << true
+        << QStringList{QStringLiteral("deconnexion:0"), QStringLiteral("fin:10:10004")} << QString() << true;
     // La fin (postée) et la fermeture (vue plus tard par le socket) n'ont pas d'ordre garanti.
     QTest::newRow("421 puis fermeture")
         << QByteArray("421 4.3.2 Arret\r\n") << true
@@ -470,19 +480,20 @@ void TestClientSmtp::echecsDeConnexion_data() {
     QTest::addColumn<QStringList>("evenements");
     QTest::addColumn<QString>("debutErreur");
     QTest::addColumn<QString>("finErreur");
+    // %1 : code de la recherche, 11001 (nom inexistant) ou 11002 (résolveur injoignable).
     QTest::newRow("hôte introuvable")
         << QStringLiteral("introuvable")
-        << QStringList{QStringLiteral("connexion:11001"), QStringLiteral("deconnexion:11001"),
-                       QStringLiteral("fin:0:11001")}
-        << QStringLiteral("500 ") << QStringLiteral(" (Winsock error #11001)");
+        << QStringList{QStringLiteral("connexion:%1"), QStringLiteral("deconnexion:%1"),
+                       QStringLiteral("fin:0:%1")}
+        << QStringLiteral("500 ") << QStringLiteral(" (Winsock error #%1)");
     QTest::newRow("connexion refusée")
         << QStringLiteral("refusee")
         << QStringList{QStringLiteral("deconnexion:10061"), QStringLiteral("fin:0:10061")}
         << QStringLiteral("500 Connect error - ") << QStringLiteral(" (#10061)");
-    QTest::newRow("accueil 554")
-        << QStringLiteral("accueil554")
-        << QStringList{QStringLiteral("deconnexion:0"), QStringLiteral("fin:0:10004")}
-        << QStringLiteral("554 5.3.2 Service refuse") << QString();
+    QTest::newRow("accueil 554") << QStringLiteral("accueil554")
+                                 << QStringList{QStringLiteral("deconnexion:0"),
+                                                QStringLiteral("fin:0:10004")}
+                                 << QStringLiteral("554 5.3.2 Service refuse") << QString();
 }
 
 void TestClientSmtp::echecsDeConnexion() {
@@ -508,6 +519,14 @@ void TestClientSmtp::echecsDeConnexion() {
     QVERIFY(journal.evenements.isEmpty()); // rien n'est avisé pendant l'appel
     QTRY_VERIFY_WITH_TIMEOUT(journal.nombreFins() == 1, 20000);
     QTest::qWait(50);
+    if (cas == QLatin1String("introuvable")) {
+        const quint16 code = journal.dernierCode();
+        QVERIFY2(code == TSmtpCli::ErreurHoteIntrouvable || code == TSmtpCli::ErreurRechercheTemporaire,
+                 qPrintable(QString::number(code)));
+        for (QString &e : evenements)
+            e = e.arg(code);
+        finErreur = finErreur.arg(code);
+    }
     QCOMPARE(journal.evenements, evenements);
     QVERIFY2(client.ErrorMessage().startsWith(debutErreur), qPrintable(client.ErrorMessage()));
     QVERIFY2(client.ErrorMessage().endsWith(finErreur), qPrintable(client.ErrorMessage()));
@@ -520,8 +539,8 @@ void TestClientSmtp::requetesSansConnexion() {
     TSmtpCli client;
     Journal journal(client);
     client.setRcptName({QStringLiteral("a@b.test")});
-    for (auto requete : {&TSmtpCli::Helo, &TSmtpCli::Ehlo, &TSmtpCli::Auth, &TSmtpCli::MailFrom, &TSmtpCli::RcptTo,
-                         &TSmtpCli::Data}) {
+    for (auto requete : {&TSmtpCli::Helo, &TSmtpCli::Ehlo, &TSmtpCli::Auth, &TSmtpCli::MailFrom,
+                         &TSmtpCli::RcptTo, &TSmtpCli::Data}) {
         QVERIFY(!(client.*requete)());
         QCOMPARE(client.ErrorMessage(), QStringLiteral("SMTP component not connected"));
     }
@@ -561,27 +580,41 @@ void TestClientSmtp::requeteRefuseeQuandOccupe() {
     QCOMPARE(journal.dernierCode(), quint16(0));
 }
 
-void TestClientSmtp::finDeLigneRefuseeSansRienEnvoyer_data() {
+void TestClientSmtp::valeurRefuseeSansRienEnvoyer_data() {
     QTest::addColumn<QString>("champ");
     QTest::addColumn<QString>("valeur");
     QTest::addColumn<int>("requete");
+    QTest::addColumn<QString>("texte");
+    const QString fin =
+        QStringLiteral(" refusé : il contient un retour chariot ou un saut de ligne, rien n'a été envoyé.");
+    const QString finEntete = QStringLiteral(
+        " refusé : sa valeur contient un retour chariot ou un saut de ligne, rien n'a été envoyé.");
     QTest::newRow("SignOn avec CR LF (EHLO)") << QStringLiteral("signon") << QStringLiteral("Outil\r\nRSET")
-                                              << int(smtpEhlo);
-    QTest::newRow("SignOn avec LF (HELO)") << QStringLiteral("signon") << QStringLiteral("Outil\nX") << int(smtpHelo);
-    QTest::newRow("expéditeur avec LF") << QStringLiteral("from") << QStringLiteral("a@b.test>\nRCPT TO:<x@y.test")
-                                        << int(smtpMailFrom);
-    QTest::newRow("second destinataire avec CR") << QStringLiteral("rcpt") << QStringLiteral("c@d.test\rDATA")
-                                                 << int(smtpRcptTo);
-    QTest::newRow("sujet avec CR LF") << QStringLiteral("sujet") << QStringLiteral("Salut\r\nBcc: espion@x.test")
-                                      << int(smtpData);
-    QTest::newRow("destinataire d'en-tête avec LF") << QStringLiteral("to") << QStringLiteral("a@b.test\nX: y")
-                                                    << int(smtpData);
+                                              << int(smtpEhlo) << QStringLiteral("500 Nom SignOn") + fin;
+    QTest::newRow("SignOn avec LF (HELO)") << QStringLiteral("signon") << QStringLiteral("Outil\nX")
+                                           << int(smtpHelo) << QStringLiteral("500 Nom SignOn") + fin;
+    QTest::newRow("expéditeur avec LF")
+        << QStringLiteral("from") << QStringLiteral("a@b.test>\nRCPT TO:<x@y.test") << int(smtpMailFrom)
+        << QStringLiteral("500 Expéditeur") + fin;
+    QTest::newRow("second destinataire avec CR")
+        << QStringLiteral("rcpt") << QStringLiteral("c@d.test\rDATA") << int(smtpRcptTo)
+        << QStringLiteral("500 Destinataire") + fin;
+    QTest::newRow("sujet avec CR LF")
+        << QStringLiteral("sujet") << QStringLiteral("Salut\r\nBcc: espion@x.test") << int(smtpData)
+        << QStringLiteral("500 En-tête Subject") + finEntete;
+    QTest::newRow("destinataire d'en-tête avec LF")
+        << QStringLiteral("to") << QStringLiteral("a@b.test\nX: y") << int(smtpData)
+        << QStringLiteral("500 En-tête To") + finEntete;
+    QTest::newRow("pièce jointe (non prise en charge)")
+        << QStringLiteral("fichiers") << QStringLiteral("/tmp/photo.jpg") << int(smtpData)
+        << QStringLiteral("500 Pièces jointes non prises en charge : rien n'a été envoyé.");
 }
 
-void TestClientSmtp::finDeLigneRefuseeSansRienEnvoyer() {
+void TestClientSmtp::valeurRefuseeSansRienEnvoyer() {
     QFETCH(QString, champ);
     QFETCH(QString, valeur);
     QFETCH(int, requete);
+    QFETCH(QString, texte);
 
     PairSmtpScripte pair;
     QVERIFY(pair.ecouter());
@@ -597,6 +630,8 @@ void TestClientSmtp::finDeLigneRefuseeSansRienEnvoyer() {
         client.setRcptName({QStringLiteral("premier@b.test"), valeur});
     else if (champ == QLatin1String("sujet"))
         client.setHdrSubject(valeur);
+    else if (champ == QLatin1String("fichiers"))
+        client.setEmailFiles({valeur});
     else
         client.setHdrTo(valeur);
     Journal journal(client);
@@ -621,8 +656,7 @@ void TestClientSmtp::finDeLigneRefuseeSansRienEnvoyer() {
         break;
     }
     QCOMPARE(executer(client, journal, methode), std::optional<quint16>(500));
-    QVERIFY2(client.ErrorMessage().startsWith(QLatin1String("500 ")), qPrintable(client.ErrorMessage()));
-    QVERIFY2(client.ErrorMessage().contains(QLatin1String("retour chariot")), qPrintable(client.ErrorMessage()));
+    QCOMPARE(client.ErrorMessage(), texte);
     QTest::qWait(100);
     QCOMPARE(pair.lignesRecues(), QList<QByteArray>());
     QVERIFY(client.Connected());
@@ -642,6 +676,30 @@ void TestClientSmtp::authSansEhlo() {
     QCOMPARE(pair.lignesRecues(), QList<QByteArray>{"HELO Outil_Tetravue"});
 }
 
+void TestClientSmtp::ajoutDesDestinataires() {
+    TSmtpCli client;
+    client.setRcptName({QStringLiteral("deja@x.test")});
+    client.RcptNameAdd(QStringLiteral("a@x.test; \"Dupont, Jean\" <j@x.test>"), QStringLiteral(" ,c@x.test"),
+                       QStringLiteral("cache@x.test"));
+    QCOMPARE(client.RcptName(), (QStringList{QStringLiteral("deja@x.test"), QStringLiteral("a@x.test"),
+                                             QStringLiteral("\"Dupont, Jean\" <j@x.test>"),
+                                             QStringLiteral("c@x.test"), QStringLiteral("cache@x.test")}));
+}
+
+void TestClientSmtp::quitFiniMemeSiLeServeurNeFermePas() {
+    PairSmtpScripte pair;
+    QVERIFY(pair.ecouter());
+    pair.setFermerApresQuit(false);
+    TSmtpCli client;
+    reglerCommeLaFenetre(client, pair.port());
+    Journal journal(client);
+    QCOMPARE(executer(client, journal, &TSmtpCli::Connect), std::optional<quint16>(0));
+    QCOMPARE(executer(client, journal, &TSmtpCli::Quit), std::optional<quint16>(0));
+    QCOMPARE(journal.evenements, (QStringList{QStringLiteral("connexion:0"), QStringLiteral("fin:0:0"),
+                                              QStringLiteral("deconnexion:0"), QStringLiteral("fin:6:0")}));
+    QVERIFY(!client.Connected());
+}
+
 // --- Serveur réel ---
 
 void TestClientSmtp::serveurReel() {
@@ -649,7 +707,8 @@ void TestClientSmtp::serveurReel() {
     if (!ServeurSmtpPython::disponible(&raison))
         QSKIP(qPrintable(raison));
     ServeurSmtpPython serveur;
-    QVERIFY2(serveur.demarrer(QStringLiteral("compte-lna"), QStringLiteral("mdp-1234"), &raison), qPrintable(raison));
+    QVERIFY2(serveur.demarrer(QStringLiteral("compte-lna"), QStringLiteral("mdp-1234"), &raison),
+             qPrintable(raison));
 
     TSmtpCli client;
     reglerCommeLaFenetre(client, serveur.port());
@@ -679,25 +738,28 @@ void TestClientSmtp::serveurReel() {
     QCOMPARE(messages.size(), 1);
     const ServeurSmtpPython::MessageRecu &m = messages.first();
     QCOMPARE(m.expediteur, QStringLiteral("jean.dupont@exemple.test"));
-    QCOMPARE(m.destinataires, (QStringList{QStringLiteral("tetravue@lna.test"), QStringLiteral("copie@lna.test")}));
+    QCOMPARE(m.destinataires,
+             (QStringList{QStringLiteral("tetravue@lna.test"), QStringLiteral("copie@lna.test")}));
 
     const qsizetype finEntetes = m.octets.indexOf("\r\n\r\n");
     QVERIFY(finEntetes > 0);
     QStringList noms;
     for (const QByteArray &ligne : m.octets.left(finEntetes).split('\n'))
         noms << QString::fromLatin1(ligne.left(ligne.indexOf(':')));
-    QCOMPARE(noms, (QStringList{QStringLiteral("From"), QStringLiteral("To"), QStringLiteral("Subject"),
-                                QStringLiteral("Sender"), QStringLiteral("Mime-Version"),
-                                QStringLiteral("Content-Type"), QStringLiteral("Content-Transfer-Encoding"),
-                                QStringLiteral("Date"), QStringLiteral("Message-ID"), QStringLiteral("X-Mailer")}));
+    QCOMPARE(noms,
+             (QStringList{QStringLiteral("From"), QStringLiteral("To"), QStringLiteral("Subject"),
+                          QStringLiteral("Sender"), QStringLiteral("Mime-Version"),
+                          QStringLiteral("Content-Type"), QStringLiteral("Content-Transfer-Encoding"),
+                          QStringLiteral("Date"), QStringLiteral("Message-ID"), QStringLiteral("X-Mailer")}));
     QVERIFY(m.octets.contains("\r\nTo: tetravue@lna.test\r\n"));
     QVERIFY(m.octets.contains("\r\nSender: jean.dupont@exemple.test\r\n"));
     QVERIFY(m.octets.contains("\r\nContent-Type: text/plain; charset=\"windows-1252\"\r\n"
                               "Content-Transfer-Encoding: 8bit\r\n"));
     QVERIFY(m.octets.contains("\r\nX-Mailer: Composant SMTP Tetravue V8.8\r\n"));
     QVERIFY(!m.octets.contains("copie@lna.test"));
-    QCOMPARE(m.octets.mid(finEntetes + 4),
-             QByteArray(".NET Jean N\xB0 01-2345-6789 vient de transf\xE9rer le tetravue : Les saisons.\r\n"));
+    QCOMPARE(
+        m.octets.mid(finEntetes + 4),
+        QByteArray(".NET Jean N\xB0 01-2345-6789 vient de transf\xE9rer le tetravue : Les saisons.\r\n"));
 }
 
 void TestClientSmtp::serveurReelMotDePasseRefuse() {
@@ -705,7 +767,8 @@ void TestClientSmtp::serveurReelMotDePasseRefuse() {
     if (!ServeurSmtpPython::disponible(&raison))
         QSKIP(qPrintable(raison));
     ServeurSmtpPython serveur;
-    QVERIFY2(serveur.demarrer(QStringLiteral("compte-lna"), QStringLiteral("mdp-1234"), &raison), qPrintable(raison));
+    QVERIFY2(serveur.demarrer(QStringLiteral("compte-lna"), QStringLiteral("mdp-1234"), &raison),
+             qPrintable(raison));
 
     TSmtpCli client;
     reglerCommeLaFenetre(client, serveur.port());

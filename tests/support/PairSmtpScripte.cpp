@@ -2,11 +2,14 @@
 
 #include <QHostAddress>
 
-PairSmtpScripte::PairSmtpScripte(QObject *parent) : QObject(parent) {
+PairSmtpScripte::PairSmtpScripte(QObject *parent)
+    : QObject(parent) {
     connect(&m_serveur, &QTcpServer::newConnection, this, &PairSmtpScripte::nouvelleConnexion);
 }
 
-bool PairSmtpScripte::ecouter() { return m_serveur.listen(QHostAddress::LocalHost, 0); }
+bool PairSmtpScripte::ecouter() {
+    return m_serveur.listen(QHostAddress::LocalHost, 0);
+}
 
 void PairSmtpScripte::ajouterReponse(const QByteArray &reponse, bool fermerApres) {
     m_script.enqueue({reponse, fermerApres});
@@ -59,7 +62,8 @@ void PairSmtpScripte::lire() {
 void PairSmtpScripte::repondre(const QByteArray &ligne) {
     if (ligne.toUpper() == "QUIT") {
         m_client->write("221 2.0.0 Au revoir\r\n");
-        m_client->disconnectFromHost();
+        if (m_fermerApresQuit)
+            m_client->disconnectFromHost();
         return;
     }
     if (m_script.isEmpty()) {

@@ -12,8 +12,7 @@
 // commande reçue, et note les lignes exactes. Après un 354 répondu à DATA, il lit les octets du
 // message jusqu'à la ligne « . » avant la réponse suivante. QUIT reçoit toujours 221 et ferme.
 // Sert aux échanges et aux fautes qu'aucun serveur réel n'offre.
-class PairSmtpScripte : public QObject
-{
+class PairSmtpScripte : public QObject {
     Q_OBJECT
 
 public:
@@ -28,6 +27,8 @@ public:
     // Réponse suivante du script (une ou plusieurs lignes, chacune finie par CR LF) ; quand
     // fermerApres est vrai, le pair ferme la connexion après l'avoir envoyée.
     void ajouterReponse(const QByteArray &reponse, bool fermerApres = false);
+    // Faux : après son 221, le pair garde la connexion ouverte (le client doit la fermer).
+    void setFermerApresQuit(bool fermer) { m_fermerApresQuit = fermer; }
 
     // Lignes de commande reçues, sans leur CR LF (les octets du message n'y sont pas).
     QList<QByteArray> lignesRecues() const { return m_lignes; }
@@ -37,8 +38,7 @@ public:
     bool clientConnecte() const { return m_client && m_client->state() == QAbstractSocket::ConnectedState; }
 
 private:
-    struct Reponse
-    {
+    struct Reponse {
         QByteArray texte;
         bool fermerApres = false;
     };
@@ -55,5 +55,6 @@ private:
     QByteArray m_tampon;
     QByteArray m_donnees;
     bool m_dansDonnees = false;
+    bool m_fermerApresQuit = true;
     int m_connexions = 0;
 };

@@ -10,10 +10,14 @@
 namespace {
 // L'interpréteur de Debian : c'est lui qui voit python3-aiosmtpd.
 const QString Interpreteur = QStringLiteral("/usr/bin/python3");
-QString script() { return QStringLiteral(TETRAVUE_DOSSIER_TESTS "/support/serveur_smtp.py"); }
+QString script() {
+    return QStringLiteral(TETRAVUE_DOSSIER_TESTS "/support/serveur_smtp.py");
+}
 } // namespace
 
-ServeurSmtpPython::~ServeurSmtpPython() { arreter(); }
+ServeurSmtpPython::~ServeurSmtpPython() {
+    arreter();
+}
 
 bool ServeurSmtpPython::disponible(QString *raison) {
     if (!QFileInfo::exists(Interpreteur)) {
@@ -22,7 +26,8 @@ bool ServeurSmtpPython::disponible(QString *raison) {
     }
     QProcess essai;
     essai.start(Interpreteur, {QStringLiteral("-c"), QStringLiteral("import aiosmtpd.controller")});
-    if (!essai.waitForFinished(30000) || essai.exitStatus() != QProcess::NormalExit || essai.exitCode() != 0) {
+    if (!essai.waitForFinished(30000) || essai.exitStatus() != QProcess::NormalExit ||
+        essai.exitCode() != 0) {
         *raison = QStringLiteral("module aiosmtpd introuvable (paquet python3-aiosmtpd)");
         return false;
     }
@@ -39,8 +44,9 @@ bool ServeurSmtpPython::demarrer(const QString &compte, const QString &motDePass
     QFile::remove(m_journal);
     m_processus = std::make_unique<QProcess>();
     m_processus->setProcessChannelMode(QProcess::SeparateChannels);
-    m_processus->start(Interpreteur, {script(), QStringLiteral("--compte"), compte, QStringLiteral("--mot-de-passe"),
-                                      motDePasse, QStringLiteral("--journal"), m_journal});
+    m_processus->start(Interpreteur,
+                       {script(), QStringLiteral("--compte"), compte, QStringLiteral("--mot-de-passe"),
+                        motDePasse, QStringLiteral("--journal"), m_journal});
     if (!m_processus->waitForStarted(10000)) {
         *erreur = QStringLiteral("lancement impossible : ") + m_processus->errorString();
         return false;

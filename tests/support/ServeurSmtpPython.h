@@ -1,28 +1,25 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
-#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <memory>
 
 // Serveur SMTP réel (aiosmtpd de Debian) lancé sur 127.0.0.1 et un port libre, authentification
 // exigée sans TLS pour le compte donné. Il note ce qu'il reçoit ; arrêté à la destruction.
-class ServeurSmtpPython
-{
+class ServeurSmtpPython {
 public:
-    struct MessageRecu
-    {
+    struct MessageRecu {
         QString expediteur;
         QStringList destinataires;
         QByteArray octets; // message tel que reçu, points de tête déjà dédoublés
     };
-    struct Authentification
-    {
+    struct Authentification {
         QString mecanisme;
         QString compte;
         bool acceptee = false;

@@ -2,7 +2,9 @@
 
 namespace {
 
-bool estBlanc(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+bool estBlanc(QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
 
 // Texte entre le prochain « < » (à partir de debut) et le « > » suivant, ou jusqu'à la fin.
 QString entreChevrons(const QString &valeur, qsizetype debut) {

@@ -5,8 +5,7 @@
 
 // Une adresse de courriel lue dans un réglage : nom affiché et adresse.
 // « Jean <jean@exemple.org> », « "Dupont, Jean" <jean@exemple.org> » ou « jean@exemple.org ».
-struct AdresseSmtp
-{
+struct AdresseSmtp {
     QString nom;
     QString adresse;
 

@@ -25,7 +25,9 @@ void collecterMecanismes(const QString &ligne, QStringList &noms) {
 }
 
 TSmtpAuthType choisir(const QStringList &noms) {
-    auto annonce = [&noms](const char *n) { return noms.contains(QLatin1String(n), Qt::CaseInsensitive); };
+    auto annonce = [&noms](const char *n) {
+        return noms.contains(QLatin1String(n), Qt::CaseInsensitive);
+    };
     TSmtpAuthType choix = smtpAuthNone;
     if (annonce("PLAIN"))
         choix = smtpAuthPlain;
@@ -78,7 +80,8 @@ QByteArray chargePlain(const QByteArray &compte, const QByteArray &identite, con
     return charge;
 }
 
-QByteArray reponseCram(const QByteArray &compte, const QByteArray &motDePasse, const QByteArray &defi, bool sha1) {
+QByteArray reponseCram(const QByteArray &compte, const QByteArray &motDePasse, const QByteArray &defi,
+                       bool sha1) {
     const QByteArray condense = QMessageAuthenticationCode::hash(
         defi, motDePasse, sha1 ? QCryptographicHash::Sha1 : QCryptographicHash::Md5);
     QByteArray reponse = compte;

@@ -29,6 +29,7 @@ QByteArray nom(TSmtpAuthType type);
 QByteArray chargePlain(const QByteArray &compte, const QByteArray &identite, const QByteArray &motDePasse);
 
 // Réponse CRAM avant Base64 : compte, blanc, HMAC (MD5 ou SHA-1) du défi en hexadécimal minuscule.
-QByteArray reponseCram(const QByteArray &compte, const QByteArray &motDePasse, const QByteArray &defi, bool sha1);
+QByteArray reponseCram(const QByteArray &compte, const QByteArray &motDePasse, const QByteArray &defi,
+                       bool sha1);
 
 } // namespace AuthentificationSmtp

@@ -41,7 +41,9 @@ QByteArray encoderLatin1(const QString &texte, char32_t limite) {
     return sortie;
 }
 
-QString normaliser(const QString &nom) { return nom.trimmed().toLower(); }
+QString normaliser(const QString &nom) {
+    return nom.trimmed().toLower();
+}
 
 } // namespace
 

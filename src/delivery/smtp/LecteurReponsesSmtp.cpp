@@ -1,6 +1,8 @@
 #include "delivery/smtp/LecteurReponsesSmtp.h"
 
-void LecteurReponsesSmtp::ajouter(const QByteArray &octets) { m_tampon.append(octets); }
+void LecteurReponsesSmtp::ajouter(const QByteArray &octets) {
+    m_tampon.append(octets);
+}
 
 std::optional<QByteArray> LecteurReponsesSmtp::ligneSuivante() {
     const qsizetype fin = m_tampon.indexOf('\n');

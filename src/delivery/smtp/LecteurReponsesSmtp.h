@@ -4,8 +4,7 @@
 #include <optional>
 
 // Découpe le flux reçu du serveur en lignes de réponse et lit leur code.
-class LecteurReponsesSmtp
-{
+class LecteurReponsesSmtp {
 public:
     // Code donné à une ligne finale sans code numérique valable.
     static constexpr int CodeErreurProtocole = 20600;
@@ -13,8 +12,7 @@ public:
     // grossir la mémoire sans fin.
     static constexpr qsizetype LongueurMaxLigne = 4096;
 
-    struct Ligne
-    {
+    struct Ligne {
         int code = CodeErreurProtocole;
         bool suite = false; // ligne de continuation (code suivi de « - »)
     };

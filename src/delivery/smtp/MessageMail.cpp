@@ -18,7 +18,9 @@ constexpr std::array<const char *, 7> NomsJours = {"Mon", "Tue", "Wed", "Thu", "
 constexpr std::array<const char *, 12> NomsMois = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-QString deuxChiffres(int n) { return QString::number(n).rightJustified(2, QLatin1Char('0')); }
+QString deuxChiffres(int n) {
+    return QString::number(n).rightJustified(2, QLatin1Char('0'));
+}
 
 bool estAscii(const QString &texte) {
     for (const QChar c : texte)
@@ -139,8 +141,8 @@ QString motsCodes(const QString &texte, const QString &charset) {
         octets.append(octetsPoint);
     }
     if (!octets.isEmpty() || mots.isEmpty())
-        mots.append(QLatin1String("=?") + charset + QLatin1String("?B?") + QString::fromLatin1(octets.toBase64()) +
-                    QLatin1String("?="));
+        mots.append(QLatin1String("=?") + charset + QLatin1String("?B?") +
+                    QString::fromLatin1(octets.toBase64()) + QLatin1String("?="));
     return mots.join(QLatin1Char(' '));
 }
 
@@ -230,12 +232,13 @@ QString MessageMail::dateRfc(const QDateTime &instant) {
     // Le biais est l'opposé du décalage : positif à l'ouest de UTC, où le signe est « - ».
     const int biais = -local.offsetFromUtc() / 60;
     const int absolu = qAbs(biais);
-    return QLatin1String(NomsJours.at(jour.dayOfWeek() - 1)) + QLatin1String(", ") + QString::number(jour.day()) +
-           QLatin1Char(' ') + QLatin1String(NomsMois.at(jour.month() - 1)) + QLatin1Char(' ') +
-           QString::number(jour.year()).rightJustified(4, QLatin1Char('0')) + QLatin1Char(' ') +
-           deuxChiffres(heure.hour()) + QLatin1Char(':') + deuxChiffres(heure.minute()) + QLatin1Char(':') +
-           deuxChiffres(heure.second()) + QLatin1Char(' ') + (biais > 0 ? QLatin1Char('-') : QLatin1Char('+')) +
-           deuxChiffres(absolu / 60) + deuxChiffres(absolu % 60);
+    return QLatin1String(NomsJours.at(jour.dayOfWeek() - 1)) + QLatin1String(", ") +
+           QString::number(jour.day()) + QLatin1Char(' ') + QLatin1String(NomsMois.at(jour.month() - 1)) +
+           QLatin1Char(' ') + QString::number(jour.year()).rightJustified(4, QLatin1Char('0')) +
+           QLatin1Char(' ') + deuxChiffres(heure.hour()) + QLatin1Char(':') + deuxChiffres(heure.minute()) +
+           QLatin1Char(':') + deuxChiffres(heure.second()) + QLatin1Char(' ') +
+           (biais > 0 ? QLatin1Char('-') : QLatin1Char('+')) + deuxChiffres(absolu / 60) +
+           deuxChiffres(absolu % 60);
 }
 
 bool MessageMail::verifier(const Parametres &p, QString *erreur) {
@@ -254,16 +257,17 @@ bool MessageMail::verifier(const Parametres &p, QString *erreur) {
     for (const auto &[nom, valeur] : champs) {
         if (AdresseSmtp::contientFinDeLigne(*valeur)) {
             if (erreur)
-                *erreur = QLatin1String("500 En-tête ") + QLatin1String(nom) +
-                          QLatin1String(" refusé : sa valeur contient un retour chariot ou un saut de ligne.");
+                *erreur = QStringLiteral("500 En-tête ") + QLatin1String(nom) +
+                          QStringLiteral(" refusé : sa valeur contient un retour chariot ou un saut de "
+                                         "ligne, rien n'a été envoyé.");
             return false;
         }
     }
     return true;
 }
 
-QStringList MessageMail::lignesEntete(const Parametres &p, TSmtpDefaultEncoding codage, const QDateTime &instant,
-                                      const Aleatoire &aleatoire) {
+QStringList MessageMail::lignesEntete(const Parametres &p, TSmtpDefaultEncoding codage,
+                                      const QDateTime &instant, const Aleatoire &aleatoire) {
     QStringList lignes;
     auto adresses = [&lignes, &p](const char *nom, const QString &valeur) {
         const QString formate = formaterAdresses(p, valeur);
@@ -282,7 +286,8 @@ QStringList MessageMail::lignesEntete(const Parametres &p, TSmtpDefaultEncoding 
                   (p.allow8bitChars || estAscii(sujet) ? sujet : motsCodes(sujet, charset)));
     adresses("Sender", p.hdrSender.isEmpty() ? p.hdrFrom : p.hdrSender);
     lignes.append(QStringLiteral("Mime-Version: 1.0"));
-    const QString type = p.contentType == smtpHtml ? QStringLiteral("text/html") : QStringLiteral("text/plain");
+    const QString type =
+        p.contentType == smtpHtml ? QStringLiteral("text/html") : QStringLiteral("text/plain");
     lignes.append(QLatin1String("Content-Type: ") + type + QLatin1String("; charset=\"") + charset +
                   QLatin1Char('"'));
     if (codage != smtpEnc7bit)
@@ -290,17 +295,18 @@ QStringList MessageMail::lignesEntete(const Parametres &p, TSmtpDefaultEncoding 
     lignes.append(QLatin1String("Date: ") + dateRfc(instant));
 
     if (p.hdrPriority >= smtpPriorityHighest && p.hdrPriority <= smtpPriorityLowest) {
-        static constexpr std::array<const char *, 6> Importance = {"", "high", "high", "normal", "low", "low"};
+        static constexpr std::array<const char *, 6> Importance = {"",       "high", "high",
+                                                                   "normal", "low",  "low"};
         lignes.append(QLatin1String("X-Priority: ") + QString::number(static_cast<int>(p.hdrPriority)));
         lignes.append(QLatin1String("Importance: ") + QLatin1String(Importance[p.hdrPriority]));
     }
 
     const QDateTime utc = instant.toUTC();
-    QString identifiant = QString::number(utc.date().year()).rightJustified(4, QLatin1Char('0')) +
-                          deuxChiffres(utc.date().month()) + deuxChiffres(utc.date().day()) +
-                          deuxChiffres(utc.time().hour()) + deuxChiffres(utc.time().minute()) +
-                          deuxChiffres(utc.time().second()) +
-                          QString::number(utc.time().msec()).rightJustified(3, QLatin1Char('0')) + QLatin1Char('.');
+    QString identifiant =
+        QString::number(utc.date().year()).rightJustified(4, QLatin1Char('0')) +
+        deuxChiffres(utc.date().month()) + deuxChiffres(utc.date().day()) + deuxChiffres(utc.time().hour()) +
+        deuxChiffres(utc.time().minute()) + deuxChiffres(utc.time().second()) +
+        QString::number(utc.time().msec()).rightJustified(3, QLatin1Char('0')) + QLatin1Char('.');
     for (int i = 0; i < 4; ++i)
         identifiant += QString::number(aleatoire(), 16).toUpper().rightJustified(4, QLatin1Char('0'));
     const QString hote = p.nomHoteLocal.isEmpty() ? QStringLiteral("localhost") : p.nomHoteLocal;
@@ -322,7 +328,8 @@ QStringList MessageMail::lignesEntete(const Parametres &p, TSmtpDefaultEncoding 
     return pliees;
 }
 
-QByteArray MessageMail::construire(const Parametres &p, const QDateTime &instant, const Aleatoire &aleatoire) {
+QByteArray MessageMail::construire(const Parametres &p, const QDateTime &instant,
+                                   const Aleatoire &aleatoire) {
     const QByteArray corps = corpsConverti(p);
     const TSmtpDefaultEncoding codage = codageTransfert(corps, p.defaultEncoding, p.allow8bitChars);
     const QString charset = charsetAnnonce(p);

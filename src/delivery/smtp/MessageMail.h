@@ -10,14 +10,12 @@
 #include <functional>
 
 // Texte du courriel envoyé après DATA : en-têtes, ligne vide, corps, point final.
-class MessageMail
-{
+class MessageMail {
 public:
     // Version du client, mise à la place de « %VER% » dans X-Mailer.
     static constexpr const char *VersionClient = "8.8";
 
-    struct Parametres
-    {
+    struct Parametres {
         QString hdrFrom;
         QString hdrTo;
         QString hdrCc;
@@ -53,8 +51,8 @@ public:
     static QByteArray construire(const Parametres &p, const QDateTime &instant, const Aleatoire &aleatoire);
 
     // Lignes d'en-tête (sans fin de ligne), dans l'ordre d'envoi, sans la ligne vide finale.
-    static QStringList lignesEntete(const Parametres &p, TSmtpDefaultEncoding codage, const QDateTime &instant,
-                                    const Aleatoire &aleatoire);
+    static QStringList lignesEntete(const Parametres &p, TSmtpDefaultEncoding codage,
+                                    const QDateTime &instant, const Aleatoire &aleatoire);
 
     // Valeur de l'en-tête Date à l'heure locale de l'instant, décalage de la zone à cet instant
     // (heure d'été comprise) : « Sat, 8 Dec 2018 14:03:05 +0100 ».

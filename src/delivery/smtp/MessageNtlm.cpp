@@ -135,7 +135,8 @@ Reponses calculerReponses(const QByteArray &cleV2, const QByteArray &defiServeur
     r.preuveNt = hmacMd5(cleV2, defiServeur + bloc);
     r.reponseNt = r.preuveNt + bloc;
     // Quand le serveur donne son horodatage, la réponse LM est remplacée par des zéros.
-    r.reponseLm = horodatageServeur ? QByteArray(24, '\0') : hmacMd5(cleV2, defiServeur + defiClient) + defiClient;
+    r.reponseLm =
+        horodatageServeur ? QByteArray(24, '\0') : hmacMd5(cleV2, defiServeur + defiClient) + defiClient;
     r.cleSessionBase = hmacMd5(cleV2, r.preuveNt);
     return r;
 }
@@ -156,8 +157,9 @@ QByteArray authentification(const Defi &defi, const QString &compte, const QStri
     }
 
     const quint64 instant = defi.horodatageServeur.value_or(horodatage);
-    const Reponses r = calculerReponses(cleNtlmV2(utilisateur, domaine, motDePasse), defi.defiServeur, instant,
-                                        defiClient, defi.infosCible, defi.horodatageServeur.has_value());
+    const Reponses r =
+        calculerReponses(cleNtlmV2(utilisateur, domaine, motDePasse), defi.defiServeur, instant, defiClient,
+                         defi.infosCible, defi.horodatageServeur.has_value());
 
     const bool unicode = (defi.drapeaux & DrapeauUnicode) != 0;
     auto texte = [unicode](const QString &s) {

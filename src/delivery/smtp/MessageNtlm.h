@@ -22,11 +22,10 @@ constexpr quint32 Drapeau56 = 0x80000000;
 // Message 1 (négociation), en octets.
 QByteArray negociation();
 
-struct Defi
-{
+struct Defi {
     quint32 drapeaux = 0;
-    QByteArray defiServeur;    // 8 octets
-    QByteArray infosCible;     // paires AV du serveur, telles quelles
+    QByteArray defiServeur;                   // 8 octets
+    QByteArray infosCible;                    // paires AV du serveur, telles quelles
     std::optional<quint64> horodatageServeur; // paire MsvAvTimestamp, quand elle est là
 };
 
@@ -42,8 +41,7 @@ QByteArray cleNtlmV2(const QString &utilisateur, const QString &domaine, const Q
 // Bloc client de la réponse NTLMv2 (« temp ») : en-tête, horodatage, défi client, paires AV.
 QByteArray blocClient(quint64 horodatage, const QByteArray &defiClient, const QByteArray &infosCible);
 
-struct Reponses
-{
+struct Reponses {
     QByteArray reponseLm; // LMv2 : 16 octets + défi client (ou 24 zéros avec horodatage serveur)
     QByteArray reponseNt; // NTProofStr + bloc client
     QByteArray preuveNt;  // NTProofStr seul
@@ -51,8 +49,7 @@ struct Reponses
 };
 
 Reponses calculerReponses(const QByteArray &cleV2, const QByteArray &defiServeur, quint64 horodatage,
-                          const QByteArray &defiClient, const QByteArray &infosCible,
-                          bool horodatageServeur);
+                          const QByteArray &defiClient, const QByteArray &infosCible, bool horodatageServeur);
 
 // Horodatage Windows (centaines de nanosecondes depuis 1601) d'un instant en millisecondes Unix.
 quint64 horodatageWindows(qint64 millisecondesUnix);

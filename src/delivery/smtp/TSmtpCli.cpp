@@ -68,7 +68,8 @@ quint16 codeErreurSocket(QAbstractSocket::SocketError erreur) {
 
 // Adresse retenue parmi celles du nom, selon la famille demandée.
 std::optional<QHostAddress> choisirAdresse(const QList<QHostAddress> &adresses, TSocketFamily famille) {
-    auto premiere = [&adresses](QAbstractSocket::NetworkLayerProtocol protocole) -> std::optional<QHostAddress> {
+    auto premiere =
+        [&adresses](QAbstractSocket::NetworkLayerProtocol protocole) -> std::optional<QHostAddress> {
         for (const QHostAddress &a : adresses)
             if (a.protocol() == protocole)
                 return a;
@@ -96,7 +97,8 @@ std::optional<QHostAddress> choisirAdresse(const QList<QHostAddress> &adresses, 
 
 QString texteFinDeLigne(const QString &quoi) {
     return QLatin1String("500 ") + quoi +
-           QLatin1String(" refusé : il contient un retour chariot ou un saut de ligne, rien n'a été envoyé.");
+           QStringLiteral(
+               " refusé : il contient un retour chariot ou un saut de ligne, rien n'a été envoyé.");
 }
 
 } // namespace
@@ -213,7 +215,9 @@ void TSmtpCli::echouerAvecTexte(quint16 code, const QString &texte) {
 }
 
 void TSmtpCli::envoyer(const QByteArray &ligne, bool secret) {
-    qCDebug(lcClientSmtp).noquote() << ">" << (secret ? QStringLiteral("(identifiants)") : QString::fromLatin1(ligne));
+    qCDebug(lcClientSmtp).noquote() << ">"
+                                    << (secret ? QStringLiteral("(identifiants)")
+                                               : QString::fromLatin1(ligne));
     m_socket->write(ligne + "\r\n");
 }
 
@@ -227,7 +231,7 @@ bool TSmtpCli::Connect() {
         return refuser(QStringLiteral("500 Le client SMTP est déjà connecté."));
     const quint16 port = portDepuisTexte(m_port);
     if (port == 0)
-        return refuser(QLatin1String("500 Port SMTP invalide : « ") + m_port + QLatin1String(" »."));
+        return refuser(QStringLiteral("500 Port SMTP invalide : « ") + m_port + QStringLiteral(" »."));
     if (m_host.trimmed().isEmpty())
         return refuser(QStringLiteral("500 Aucun serveur SMTP n'est indiqué."));
 
@@ -277,7 +281,8 @@ void TSmtpCli::rechercheFinie(const QHostInfo &resultat) {
             texte = QStringLiteral("Aucune adresse de la famille demandée pour cet hôte");
         }
     } else {
-        code = resultat.error() == QHostInfo::HostNotFound ? ErreurHoteIntrouvable : ErreurRechercheTemporaire;
+        code =
+            resultat.error() == QHostInfo::HostNotFound ? ErreurHoteIntrouvable : ErreurRechercheTemporaire;
         texte = resultat.errorString();
     }
 
@@ -286,8 +291,8 @@ void TSmtpCli::rechercheFinie(const QHostInfo &resultat) {
         return;
     }
     qCDebug(lcClientSmtp) << "recherche de" << m_host << "échouée :" << texte;
-    m_errorMessage = QLatin1String("500 ") + texte + QLatin1String(" (Winsock error #") + QString::number(code) +
-                     QLatin1Char(')');
+    m_errorMessage = QLatin1String("500 ") + texte + QLatin1String(" (Winsock error #") +
+                     QString::number(code) + QLatin1Char(')');
     QPointer<TSmtpCli> garde(this);
     emit OnSessionConnected(this, code);
     if (!garde)
@@ -312,8 +317,8 @@ void TSmtpCli::connecterA(const QHostAddress &adresse) {
 
 void TSmtpCli::connexionEchouee(quint16 code, const QString &texte) {
     m_minuteurConnexion.stop();
-    m_errorMessage = QLatin1String("500 Connect error - ") + texte + QLatin1String(" (#") + QString::number(code) +
-                     QLatin1Char(')');
+    m_errorMessage = QLatin1String("500 Connect error - ") + texte + QLatin1String(" (#") +
+                     QString::number(code) + QLatin1Char(')');
     // La fin est postée avant la fermeture, mais la fermeture avise aussitôt : l'appelant voit
     // la déconnexion avant la fin de la requête.
     terminer(code);
@@ -630,10 +635,12 @@ void TSmtpCli::repondreDefi() {
             return;
         }
         const quint64 instant = MessageNtlm::horodatageWindows(m_horloge().toMSecsSinceEpoch());
-        envoi = MessageNtlm::authentification(*message, m_username, m_password,
-                                              QHostInfo::localHostName().toUpper(), m_defiClientNtlm(), instant);
+        envoi =
+            MessageNtlm::authentification(*message, m_username, m_password,
+                                          QHostInfo::localHostName().toUpper(), m_defiClientNtlm(), instant);
     } else {
-        envoi = AuthentificationSmtp::reponseCram(compte, ConversionCharset::encoder(m_password, m_message.charSet),
+        envoi = AuthentificationSmtp::reponseCram(compte,
+                                                  ConversionCharset::encoder(m_password, m_message.charSet),
                                                   *defi, m_mecanisme == smtpAuthCramSha1);
     }
     changerAttente(Attente::Reponse235Final);
@@ -677,7 +684,8 @@ bool TSmtpCli::RcptTo() {
 
 void TSmtpCli::envoyerRcptSuivant() {
     changerAttente(Attente::Reponse250RcptTo);
-    envoyer("RCPT TO:<" + ConversionCharset::encoder(m_adressesRcpt.at(m_indexRcpt), m_message.charSet) + '>');
+    envoyer("RCPT TO:<" + ConversionCharset::encoder(m_adressesRcpt.at(m_indexRcpt), m_message.charSet) +
+            '>');
 }
 
 bool TSmtpCli::Data() {
@@ -685,7 +693,8 @@ bool TSmtpCli::Data() {
         return false;
     demarrer(smtpData);
     if (!m_emailFiles.isEmpty()) {
-        echouerAvecTexte(500, QStringLiteral("500 Pièces jointes non prises en charge : rien n'a été envoyé."));
+        echouerAvecTexte(500,
+                         QStringLiteral("500 Pièces jointes non prises en charge : rien n'a été envoyé."));
         return true;
     }
     MessageMail::Parametres parametres = m_message;

@@ -29,8 +29,7 @@ class QHostInfo;
 // une erreur réseau : 11001 à 11004 pour la recherche du nom, 10061 connexion refusée, 10060 délai
 // de connexion dépassé, 10065 hôte injoignable, 10004 connexion fermée avant la fin de la requête,
 // 20600 réponse sans code.
-class TSmtpCli : public QObject
-{
+class TSmtpCli : public QObject {
     Q_OBJECT
 
 public:
