@@ -311,7 +311,8 @@ void TSmtpCli::connecterA(const QHostAddress &adresse) {
         return;
     }
     qCDebug(lcClientSmtp) << "connexion à" << adresse.toString() << m_portConnexion;
-    m_minuteurConnexion.start(m_delaiConnexion);
+    if (m_delaiConnexion > 0)
+        m_minuteurConnexion.start(m_delaiConnexion);
     m_socket->connectToHost(adresse, m_portConnexion);
 }
 

@@ -22,13 +22,17 @@ class QHostInfo;
 //
 // Une requête rend faux, sans aucun avis, quand elle ne peut pas partir (client non connecté,
 // requête déjà en cours, liste de destinataires vide, réglage invalide) ; ErrorMessage dit
-// pourquoi. Sinon elle rend vrai et exactement un OnRequestDone suivra.
+// pourquoi. Sinon elle rend vrai et exactement un OnRequestDone suivra. Quit sans connexion
+// n'envoie rien, rend vrai et finit avec 0.
 //
 // ErrorCode d'un OnRequestDone : 0 en cas de succès ; de 1 à 9999 le code de la réponse refusée
 // (ou 500 pour une erreur du client, avec un ErrorMessage commençant par « 500 ») ; 10000 et au-delà
 // une erreur réseau : 11001 à 11004 pour la recherche du nom, 10061 connexion refusée, 10060 délai
 // de connexion dépassé, 10065 hôte injoignable, 10004 connexion fermée avant la fin de la requête,
 // 20600 réponse sans code.
+//
+// Un gestionnaire d'avis ne détruit pas le client directement (deleteLater au besoin) : les avis
+// immédiats partent de l'intérieur du traitement du socket.
 class TSmtpCli : public QObject {
     Q_OBJECT
 
@@ -117,7 +121,7 @@ public:
     void setWrapMsgMaxLineLen(int valeur) { m_message.wrapMsgMaxLineLen = valeur; }
     TSmtpContentType ContentType() const { return m_message.contentType; }
     void setContentType(TSmtpContentType valeur) { m_message.contentType = valeur; }
-    // Délai d'établissement de la connexion TCP, en millisecondes.
+    // Délai d'établissement de la connexion TCP, en millisecondes (0 : celui du système).
     int DelaiConnexion() const { return m_delaiConnexion; }
     void setDelaiConnexion(int millisecondes) { m_delaiConnexion = millisecondes; }
 
