@@ -1,0 +1,35 @@
+#pragma once
+
+#include "delivery/smtp/TypesSmtp.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// Choix du mécanisme d'authentification et calcul des réponses simples (PLAIN, CRAM).
+namespace AuthentificationSmtp {
+
+// Noms de mécanismes d'une ligne de la réponse EHLO, ajoutés à `noms` sans doublon. La ligne
+// est rognée et mise en majuscules ; au-delà de 9 caractères, son code et son séparateur sont
+// ôtés ; le reste compte quand il commence par « AUTH » suivi d'un blanc ou d'un « = ».
+void collecterMecanismes(const QString &ligne, QStringList &noms);
+
+// Choix automatique parmi les noms annoncés (préférence NTLM, CRAM-MD5, CRAM-SHA1, LOGIN,
+// PLAIN) ; CRAM-MD5 quand aucun n'est annoncé.
+TSmtpAuthType choisir(const QStringList &noms);
+
+// Mécanisme à essayer après un refus 504, dans la chaîne NTLM, CRAM-MD5, CRAM-SHA1, LOGIN,
+// PLAIN ; smtpAuthNone après PLAIN.
+TSmtpAuthType suivant(TSmtpAuthType refuse);
+
+// Nom du mécanisme dans la commande AUTH.
+QByteArray nom(TSmtpAuthType type);
+
+// Charge utile d'AUTH PLAIN avant Base64 : compte, NUL, identité, NUL, mot de passe.
+QByteArray chargePlain(const QByteArray &compte, const QByteArray &identite, const QByteArray &motDePasse);
+
+// Réponse CRAM avant Base64 : compte, blanc, HMAC (MD5 ou SHA-1) du défi en hexadécimal minuscule.
+QByteArray reponseCram(const QByteArray &compte, const QByteArray &motDePasse, const QByteArray &defi,
+                       bool sha1);
+
+} // namespace AuthentificationSmtp

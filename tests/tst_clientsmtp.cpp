@@ -1,0 +1,791 @@
+// Client SMTP : échanges exacts face à un pair scripté, échecs de connexion et ordre des avis,
+// puis envoi complet à un serveur réel (aiosmtpd).
+#include "delivery/smtp/LecteurReponsesSmtp.h"
+#include "delivery/smtp/TSmtpCli.h"
+#include "support/PairSmtpScripte.h"
+#include "support/ServeurSmtpPython.h"
+
+#include <QHostInfo>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QtTest>
+
+namespace {
+
+QByteArray b64(const QByteArray &texte) {
+    return texte.toBase64();
+}
+
+// Note les avis du client dans l'ordre où ils arrivent, et ErrorMessage à chaque échec.
+class Journal : public QObject {
+public:
+    QStringList evenements;
+    QStringList erreurs;
+
+    explicit Journal(TSmtpCli &client) {
+        connect(&client, &TSmtpCli::OnRequestDone, this, [this](TSmtpCli *s, TSmtpRequest rq, quint16 code) {
+            evenements << QStringLiteral("fin:%1:%2").arg(rq).arg(code);
+            if (code != 0)
+                erreurs << s->ErrorMessage();
+        });
+        connect(&client, &TSmtpCli::OnSessionConnected, this,
+                [this](TSmtpCli *, quint16 code) { evenements << QStringLiteral("connexion:%1").arg(code); });
+        connect(&client, &TSmtpCli::OnSessionClosed, this, [this](TSmtpCli *, quint16 code) {
+            evenements << QStringLiteral("deconnexion:%1").arg(code);
+        });
+    }
+
+    qsizetype nombreFins() const {
+        return std::count_if(evenements.cbegin(), evenements.cend(),
+                             [](const QString &e) { return e.startsWith(QLatin1String("fin:")); });
+    }
+    quint16 dernierCode() const {
+        for (qsizetype i = evenements.size() - 1; i >= 0; --i)
+            if (evenements.at(i).startsWith(QLatin1String("fin:")))
+                return static_cast<quint16>(evenements.at(i).section(QLatin1Char(':'), 2).toUInt());
+        return 0xFFFF;
+    }
+};
+
+// Lance une requête et attend son avis de fin ; rend son code, ou rien si elle n'a pas abouti.
+std::optional<quint16> executer(TSmtpCli &client, Journal &journal, bool (TSmtpCli::*requete)()) {
+    const qsizetype avant = journal.nombreFins();
+    if (!(client.*requete)())
+        return std::nullopt;
+    if (!QTest::qWaitFor([&] { return journal.nombreFins() > avant; }, 10000))
+        return std::nullopt;
+    return journal.dernierCode();
+}
+
+// Enchaîne les requêtes comme la fenêtre de transfert : chaque succès lance la suivante, un échec
+// envoie QUIT. Fini quand QUIT a fini.
+class Enchaineur : public QObject {
+public:
+    bool fini = false;
+
+    explicit Enchaineur(TSmtpCli &client)
+        : m_client(client) {
+        connect(&client, &TSmtpCli::OnRequestDone, this, &Enchaineur::suite);
+    }
+
+private:
+    void suite(TSmtpCli *, TSmtpRequest rq, quint16 code) {
+        if (rq == smtpQuit) {
+            fini = true;
+            return;
+        }
+        if (code != 0) {
+            m_client.Quit();
+            return;
+        }
+        switch (rq) {
+        case smtpConnect:
+            m_client.AuthType() == smtpAuthNone ? m_client.Helo() : m_client.Ehlo();
+            break;
+        case smtpHelo:
+        case smtpAuth:
+            m_client.MailFrom();
+            break;
+        case smtpEhlo:
+            m_client.Auth();
+            break;
+        case smtpMailFrom:
+            m_client.RcptTo();
+            break;
+        case smtpRcptTo:
+            m_client.Data();
+            break;
+        case smtpData:
+            m_client.Quit();
+            break;
+        default:
+            break;
+        }
+    }
+
+    TSmtpCli &m_client;
+};
+
+// Réglages de la fenêtre de transfert.
+void reglerCommeLaFenetre(TSmtpCli &c, quint16 port) {
+    c.setHost(QStringLiteral("127.0.0.1"));
+    c.setPort(QString::number(port));
+    c.setSignOn(QStringLiteral("Outil Tetravue"));
+    c.setCharSet(QStringLiteral("windows-1252"));
+    c.setConvertToCharset(true);
+    c.setDefaultEncoding(smtpEnc7bit);
+    c.setAllow8bitChars(true);
+    c.setWrapMessageText(false);
+    c.setFoldHeaders(false);
+    c.setContentType(smtpPlainText);
+    c.setXMailer(QStringLiteral("Composant SMTP Tetravue V%VER%"));
+    c.setAuthType(smtpAuthAutoSelect);
+    c.setUsername(QStringLiteral("user"));
+    c.setPassword(QStringLiteral("secret"));
+}
+
+// Un port de 127.0.0.1 où personne n'écoute (pris puis relâché).
+quint16 portFerme() {
+    QTcpServer s;
+    if (!s.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    const quint16 port = s.serverPort();
+    s.close();
+    return port;
+}
+
+} // namespace
+
+class TestClientSmtp : public QObject {
+    Q_OBJECT
+
+private slots:
+    void lecteurDeReponses_data();
+    void lecteurDeReponses();
+    void lecteurDecoupeEtBorneLesLignes();
+    void port_data();
+    void port();
+
+    void authentification_data();
+    void authentification();
+    void echangeCompletAvecPointDouble();
+    void premierDestinataireRefuse();
+    void reponseSansCodeEtFermeture_data();
+    void reponseSansCodeEtFermeture();
+    void echecsDeConnexion_data();
+    void echecsDeConnexion();
+    void requetesSansConnexion();
+    void requeteRefuseeQuandOccupe();
+    void valeurRefuseeSansRienEnvoyer_data();
+    void valeurRefuseeSansRienEnvoyer();
+    void authSansEhlo();
+    void ajoutDesDestinataires();
+    void quitFiniMemeSiLeServeurNeFermePas();
+
+    void serveurReel();
+    void serveurReelMotDePasseRefuse();
+};
+
+// --- Lecture des réponses ---
+
+void TestClientSmtp::lecteurDeReponses_data() {
+    QTest::addColumn<QByteArray>("ligne");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("suite");
+    QTest::newRow("finale") << QByteArray("250 OK") << 250 << false;
+    QTest::newRow("continuation") << QByteArray("250-AUTH LOGIN") << 250 << true;
+    QTest::newRow("code seul") << QByteArray("221") << 221 << false;
+    QTest::newRow("sans code") << QByteArray("bonjour") << 20600 << false;
+    QTest::newRow("vide") << QByteArray() << 20600 << false;
+    QTest::newRow("tiret sans code") << QByteArray("-250 x") << 20600 << false;
+    QTest::newRow("code zéro (pas un succès)") << QByteArray("000 ok") << 20600 << false;
+    QTest::newRow("code trop long") << QByteArray("25000 ok") << 20600 << false;
+}
+
+void TestClientSmtp::lecteurDeReponses() {
+    QFETCH(QByteArray, ligne);
+    QFETCH(int, code);
+    QFETCH(bool, suite);
+    const LecteurReponsesSmtp::Ligne lue = LecteurReponsesSmtp::analyser(ligne);
+    QCOMPARE(lue.code, code);
+    QCOMPARE(lue.suite, suite);
+}
+
+void TestClientSmtp::lecteurDecoupeEtBorneLesLignes() {
+    LecteurReponsesSmtp lecteur;
+    lecteur.ajouter("250-un\r\n250-deux\n25");
+    QCOMPARE(lecteur.ligneSuivante().value_or("?"), QByteArray("250-un"));
+    QCOMPARE(lecteur.ligneSuivante().value_or("?"), QByteArray("250-deux"));
+    QVERIFY(!lecteur.ligneSuivante());
+    lecteur.ajouter("0 trois\r\n");
+    QCOMPARE(lecteur.ligneSuivante().value_or("?"), QByteArray("250 trois"));
+
+    // Une ligne sans fin ne fait pas grossir la mémoire : elle est tronquée, la suivante est intacte.
+    for (int i = 0; i < 100; ++i)
+        lecteur.ajouter(QByteArray(1000, 'x'));
+    QVERIFY(!lecteur.ligneSuivante());
+    lecteur.ajouter("fin\r\n220 suite\r\n");
+    const QByteArray longue = lecteur.ligneSuivante().value_or("?");
+    QCOMPARE(longue.size(), LecteurReponsesSmtp::LongueurMaxLigne);
+    QCOMPARE(lecteur.ligneSuivante().value_or("?"), QByteArray("220 suite"));
+}
+
+void TestClientSmtp::port_data() {
+    QTest::addColumn<QString>("texte");
+    QTest::addColumn<int>("port");
+    QTest::newRow("nom de service") << QStringLiteral("smtp") << 25;
+    QTest::newRow("nom en majuscules") << QStringLiteral("SMTP") << 25;
+    QTest::newRow("soumission") << QStringLiteral("submission") << 587;
+    QTest::newRow("numéro") << QStringLiteral("587") << 587;
+    QTest::newRow("zéro") << QStringLiteral("0") << 0;
+    QTest::newRow("trop grand") << QStringLiteral("70000") << 0;
+    QTest::newRow("inconnu") << QStringLiteral("pop3") << 0;
+}
+
+void TestClientSmtp::port() {
+    QFETCH(QString, texte);
+    QFETCH(int, port);
+    QCOMPARE(int(TSmtpCli::portDepuisTexte(texte)), port);
+}
+
+// --- Authentification face au pair scripté ---
+
+void TestClientSmtp::authentification_data() {
+    QTest::addColumn<int>("authType");
+    QTest::addColumn<QString>("motDePasse");
+    QTest::addColumn<QByteArray>("reponseEhlo");
+    QTest::addColumn<QList<QByteArray>>("reponsesAuth");
+    QTest::addColumn<QList<QByteArray>>("lignesAttendues");
+    QTest::addColumn<QStringList>("mecanismes");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("erreur");
+
+    const QByteArray ehloLoginPlain("250-pair.test\r\n250-AUTH LOGIN PLAIN\r\n250 8BITMIME\r\n");
+    const QList<QByteArray> loginAccepte = {"334 VXNlcm5hbWU6\r\n", "334 UGFzc3dvcmQ6\r\n",
+                                            "235 2.7.0 OK\r\n"};
+    const QList<QByteArray> lignesLogin = {"AUTH LOGIN", b64("user"), b64("secret")};
+
+    QTest::newRow("AUTH LOGIN PLAIN donne LOGIN")
+        << int(smtpAuthAutoSelect) << QStringLiteral("secret") << ehloLoginPlain << loginAccepte
+        << lignesLogin << QStringList{QStringLiteral("LOGIN"), QStringLiteral("PLAIN")} << 0 << QString();
+    QTest::newRow("AUTH=LOGIN (forme ancienne) donne LOGIN")
+        << int(smtpAuthAutoSelect) << QStringLiteral("secret")
+        << QByteArray("250-pair.test\r\n250 AUTH=LOGIN\r\n") << loginAccepte << lignesLogin
+        << QStringList{QStringLiteral("LOGIN")} << 0 << QString();
+    QTest::newRow("AUTH PLAIN LOGIN CRAM-MD5 donne CRAM-MD5 et le condensé connu")
+        << int(smtpAuthAutoSelect) << QStringLiteral("secret")
+        << QByteArray("250-pair.test\r\n250-AUTH PLAIN LOGIN CRAM-MD5\r\n250 HELP\r\n")
+        << QList<QByteArray>{"334 " + b64("<1972.987654321@curl>") + "\r\n", "235 2.7.0 OK\r\n"}
+        << QList<QByteArray>{"AUTH CRAM-MD5", b64("user 7031725599fdbb5d412689aa323e3e0b")}
+        << QStringList{QStringLiteral("PLAIN"), QStringLiteral("LOGIN"), QStringLiteral("CRAM-MD5")} << 0
+        << QString();
+    // Vecteur HMAC-SHA1 publié (RFC 2202, cas 2) : clé « Jefe ».
+    QTest::newRow("EHLO multiligne : noms de chaque ligne, CRAM-SHA1 préféré à PLAIN")
+        << int(smtpAuthAutoSelect) << QStringLiteral("Jefe")
+        << QByteArray("250-pair.test\r\n250-AUTH PLAIN\r\n250-SIZE 1000\r\n250-auth plain cram-sha1\r\n"
+                      "250 8BITMIME\r\n")
+        << QList<QByteArray>{"334 " + b64("what do ya want for nothing?") + "\r\n", "235 2.7.0 OK\r\n"}
+        << QList<QByteArray>{"AUTH CRAM-SHA1", b64("user effcdf6ae5eb2fa2d27416d5f184df9c259a7c79")}
+        << QStringList{QStringLiteral("PLAIN"), QStringLiteral("CRAM-SHA1")} << 0 << QString();
+    QTest::newRow("sans ligne AUTH : CRAM-MD5 puis, après chaque 504, CRAM-SHA1, LOGIN, PLAIN")
+        << int(smtpAuthAutoSelect) << QStringLiteral("secret")
+        << QByteArray("250-pair.test\r\n250 8BITMIME\r\n")
+        << QList<QByteArray>{"504 5.5.4 pas CRAM-MD5\r\n", "504 5.5.4 pas CRAM-SHA1\r\n",
+                             "504 5.5.4 pas LOGIN\r\n", "235 2.7.0 OK\r\n"}
+        << QList<QByteArray>{"AUTH CRAM-MD5", "AUTH CRAM-SHA1", "AUTH LOGIN",
+                             "AUTH PLAIN " + b64(QByteArray("user\0expediteur@exemple.test\0secret", 35))}
+        << QStringList() << 0 << QString();
+    QTest::newRow("chaîne épuisée : 504 et la première ligne refusée")
+        << int(smtpAuthAutoSelect) << QStringLiteral("secret") << QByteArray("250 pair.test\r\n")
+        << QList<QByteArray>{"504 5.5.4 pas CRAM-MD5\r\n", "504 5.5.4 pas CRAM-SHA1\r\n",
+                             "504 5.5.4 pas LOGIN\r\n", "504 5.5.4 pas PLAIN\r\n"}
+        << QList<QByteArray>{"AUTH CRAM-MD5", "AUTH CRAM-SHA1", "AUTH LOGIN",
+                             "AUTH PLAIN " + b64(QByteArray("user\0expediteur@exemple.test\0secret", 35))}
+        << QStringList() << 504 << QStringLiteral("504 5.5.4 pas CRAM-MD5");
+    QTest::newRow("334 sans défi pour CRAM-MD5")
+        << int(smtpAuthAutoSelect) << QStringLiteral("secret") << QByteArray("250 AUTH CRAM-MD5\r\n")
+        << QList<QByteArray>{"334\r\n"} << QList<QByteArray>{"AUTH CRAM-MD5"}
+        << QStringList{QStringLiteral("CRAM-MD5")} << 500
+        << QStringLiteral("500 Malformed MD5 Challenge: 334");
+    QTest::newRow("334 sans défi pour CRAM-SHA1")
+        << int(smtpAuthCramSha1) << QStringLiteral("secret") << QByteArray("250 pair.test\r\n")
+        << QList<QByteArray>{"334 \r\n"} << QList<QByteArray>{"AUTH CRAM-SHA1"} << QStringList() << 500
+        << QStringLiteral("500 Malformed SHA1 Challenge: 334 ");
+    QTest::newRow("défi NTLM illisible")
+        << int(smtpAuthAutoSelect) << QStringLiteral("secret") << QByteArray("250 AUTH NTLM\r\n")
+        << QList<QByteArray>{"334 AAAA\r\n"}
+        << QList<QByteArray>{"AUTH NTLM " + b64(QByteArray::fromHex(
+                                                "4e544c4d5353500001000000078208a0000000002000000000000000"
+                                                "20000000"))}
+        << QStringList{QStringLiteral("NTLM")} << 500 << QStringLiteral("500 Malformed NtlmMsg2: 334 AAAA");
+    QTest::newRow("mot de passe refusé après AUTH LOGIN")
+        << int(smtpAuthAutoSelect) << QStringLiteral("secret") << ehloLoginPlain
+        << QList<QByteArray>{"334 VXNlcm5hbWU6\r\n", "334 UGFzc3dvcmQ6\r\n",
+                             "535 5.7.8 Identifiants refuses\r\n"}
+        << lignesLogin << QStringList{QStringLiteral("LOGIN"), QStringLiteral("PLAIN")} << 535
+        << QStringLiteral("535 5.7.8 Identifiants refuses");
+    QTest::newRow("PLAIN refusé en choix automatique")
+        << int(smtpAuthAutoSelect) << QStringLiteral("secret") << QByteArray("250 AUTH PLAIN\r\n")
+        << QList<QByteArray>{"535 5.7.8 Non\r\n"}
+        << QList<QByteArray>{"AUTH PLAIN " + b64(QByteArray("user\0expediteur@exemple.test\0secret", 35))}
+        << QStringList{QStringLiteral("PLAIN")} << 535
+        << QStringLiteral("500 Authentication Type could not be determined.");
+    QTest::newRow("PLAIN imposé et refusé : la ligne du serveur")
+        << int(smtpAuthPlain) << QStringLiteral("secret") << QByteArray("250 AUTH PLAIN\r\n")
+        << QList<QByteArray>{"535 5.7.8 Non\r\n"}
+        << QList<QByteArray>{"AUTH PLAIN " + b64(QByteArray("user\0expediteur@exemple.test\0secret", 35))}
+        << QStringList{QStringLiteral("PLAIN")} << 535 << QStringLiteral("535 5.7.8 Non");
+    QTest::newRow("LOGIN imposé, 504 non enchaîné")
+        << int(smtpAuthLogin) << QStringLiteral("secret") << QByteArray("250 pair.test\r\n")
+        << QList<QByteArray>{"504 5.5.4 Non\r\n"} << QList<QByteArray>{"AUTH LOGIN"} << QStringList() << 504
+        << QStringLiteral("504 5.5.4 Non");
+}
+
+void TestClientSmtp::authentification() {
+    QFETCH(int, authType);
+    QFETCH(QString, motDePasse);
+    QFETCH(QByteArray, reponseEhlo);
+    QFETCH(QList<QByteArray>, reponsesAuth);
+    QFETCH(QList<QByteArray>, lignesAttendues);
+    QFETCH(QStringList, mecanismes);
+    QFETCH(int, code);
+    QFETCH(QString, erreur);
+
+    PairSmtpScripte pair;
+    QVERIFY(pair.ecouter());
+    pair.ajouterReponse(reponseEhlo);
+    for (const QByteArray &r : std::as_const(reponsesAuth))
+        pair.ajouterReponse(r);
+
+    TSmtpCli client;
+    reglerCommeLaFenetre(client, pair.port());
+    client.setAuthType(static_cast<TSmtpAuthType>(authType));
+    client.setPassword(motDePasse);
+    client.setFromName(QStringLiteral("expediteur@exemple.test"));
+    Journal journal(client);
+
+    QCOMPARE(executer(client, journal, &TSmtpCli::Connect), std::optional<quint16>(0));
+    QCOMPARE(executer(client, journal, &TSmtpCli::Ehlo), std::optional<quint16>(0));
+    QCOMPARE(client.AuthTypesSupported(), mecanismes);
+    QCOMPARE(executer(client, journal, &TSmtpCli::Auth), std::optional<quint16>(code));
+    if (!erreur.isEmpty())
+        QCOMPARE(client.ErrorMessage(), erreur);
+    QCOMPARE(executer(client, journal, &TSmtpCli::Quit), std::optional<quint16>(0));
+
+    QList<QByteArray> attendues{"EHLO Outil_Tetravue"};
+    attendues += lignesAttendues;
+    attendues += "QUIT";
+    QCOMPARE(pair.lignesRecues(), attendues);
+}
+
+// --- Échange complet ---
+
+void TestClientSmtp::echangeCompletAvecPointDouble() {
+    PairSmtpScripte pair;
+    QVERIFY(pair.ecouter());
+    pair.ajouterReponse("250-pair.test\r\n250 AUTH LOGIN\r\n");
+    pair.ajouterReponse("334 VXNlcm5hbWU6\r\n");
+    pair.ajouterReponse("334 UGFzc3dvcmQ6\r\n");
+    pair.ajouterReponse("235 2.7.0 OK\r\n");
+    pair.ajouterReponse("250 2.1.0 OK\r\n");
+    pair.ajouterReponse("250 2.1.5 OK\r\n");
+    pair.ajouterReponse("251 2.1.5 Fait suivre\r\n");
+    pair.ajouterReponse("354 Envoyez\r\n");
+    pair.ajouterReponse("250 2.0.0 Recu\r\n");
+
+    TSmtpCli client;
+    reglerCommeLaFenetre(client, pair.port());
+    client.setFromName(QStringLiteral("Jean Dupont <jean@exemple.test>"));
+    client.setHdrFrom(client.FromName());
+    client.setHdrTo(QStringLiteral("tetravue@lna.test"));
+    client.setHdrSubject(QStringLiteral("Inscription"));
+    client.RcptNameAdd(QStringLiteral("tetravue@lna.test"), QString(), QStringLiteral("copie@lna.test"));
+    client.setMailMessage(
+        {QStringLiteral(".NET Jean N° 01-2345-6789"), QStringLiteral("."), QStringLiteral("a\nb")});
+    Journal journal(client);
+    Enchaineur enchaineur(client);
+
+    QVERIFY(client.Connect());
+    QTRY_VERIFY_WITH_TIMEOUT(enchaineur.fini, 10000);
+
+    QCOMPARE(pair.lignesRecues(),
+             (QList<QByteArray>{"EHLO Outil_Tetravue", "AUTH LOGIN", b64("user"), b64("secret"),
+                                "MAIL FROM:<jean@exemple.test>", "RCPT TO:<tetravue@lna.test>",
+                                "RCPT TO:<copie@lna.test>", "DATA", "QUIT"}));
+    QCOMPARE(
+        journal.evenements,
+        (QStringList{QStringLiteral("connexion:0"), QStringLiteral("fin:0:0"), QStringLiteral("fin:10:0"),
+                     QStringLiteral("fin:11:0"), QStringLiteral("fin:2:0"), QStringLiteral("fin:4:0"),
+                     QStringLiteral("fin:5:0"), QStringLiteral("deconnexion:0"), QStringLiteral("fin:6:0")}));
+    QVERIFY(!client.Connected());
+
+    // Corps : points de tête doublés, LF isolé changé en CR LF, « ° » en un octet B0, fin « . ».
+    const QByteArray donnees = pair.donneesRecues();
+    QVERIFY2(donnees.endsWith("\r\n\r\n..NET Jean N\xB0 01-2345-6789\r\n..\r\na\r\nb\r\n.\r\n"),
+             donnees.constData());
+    QVERIFY(donnees.startsWith("From: \"Jean Dupont\" <jean@exemple.test>\r\nTo: tetravue@lna.test\r\n"));
+    QVERIFY(!donnees.contains("copie@lna.test"));
+}
+
+void TestClientSmtp::premierDestinataireRefuse() {
+    PairSmtpScripte pair;
+    QVERIFY(pair.ecouter());
+    pair.ajouterReponse("250 pair.test\r\n");
+    pair.ajouterReponse("250 OK\r\n");
+    pair.ajouterReponse("550 5.1.1 Boite inconnue\r\n");
+
+    TSmtpCli client;
+    reglerCommeLaFenetre(client, pair.port());
+    client.setAuthType(smtpAuthNone);
+    client.setFromName(QStringLiteral("a@exemple.test"));
+    client.RcptNameAdd(QStringLiteral("inconnu@lna.test; second@lna.test"), QString(), QString());
+    Journal journal(client);
+    Enchaineur enchaineur(client);
+
+    QVERIFY(client.Connect());
+    QTRY_VERIFY_WITH_TIMEOUT(enchaineur.fini, 10000);
+    QCOMPARE(pair.lignesRecues(), (QList<QByteArray>{"HELO Outil_Tetravue", "MAIL FROM:<a@exemple.test>",
+                                                     "RCPT TO:<inconnu@lna.test>", "QUIT"}));
+    QVERIFY(journal.evenements.contains(QStringLiteral("fin:4:550")));
+    QCOMPARE(journal.erreurs, QStringList{QStringLiteral("550 5.1.1 Boite inconnue")});
+}
+
+void TestClientSmtp::reponseSansCodeEtFermeture_data() {
+    QTest::addColumn<QByteArray>("reponse");
+    QTest::addColumn<bool>("fermer");
+    QTest::addColumn<QStringList>("suite");
+    QTest::addColumn<QString>("erreur");
+    QTest::addColumn<bool>("ordreFixe");
+    QTest::newRow("ligne finale sans code")
+        << QByteArray("250-pair.test\r\nbonjour\r\n") << false << QStringList{QStringLiteral("fin:10:20600")}
+        << QStringLiteral("bonjour") << true;
+    QTest::newRow("connexion fermée sans réponse : déconnexion puis fin 10004")
+        << QByteArray() << true
+        << QStringList{QStringLiteral("deconnexion:0"), QStringLiteral("fin:10:10004")} << QString() << true;
+    // La fin (postée) et la fermeture (vue plus tard par le socket) n'ont pas d'ordre garanti.
+    QTest::newRow("421 puis fermeture")
+        << QByteArray("421 4.3.2 Arret\r\n") << true
+        << QStringList{QStringLiteral("deconnexion:0"), QStringLiteral("fin:10:421")}
+        << QStringLiteral("421 4.3.2 Arret") << false;
+}
+
+void TestClientSmtp::reponseSansCodeEtFermeture() {
+    QFETCH(QByteArray, reponse);
+    QFETCH(bool, fermer);
+    QFETCH(QStringList, suite);
+    QFETCH(QString, erreur);
+    QFETCH(bool, ordreFixe);
+
+    PairSmtpScripte pair;
+    QVERIFY(pair.ecouter());
+    pair.ajouterReponse(reponse, fermer);
+    TSmtpCli client;
+    reglerCommeLaFenetre(client, pair.port());
+    Journal journal(client);
+    QCOMPARE(executer(client, journal, &TSmtpCli::Connect), std::optional<quint16>(0));
+    QVERIFY(client.Ehlo());
+    QTRY_COMPARE_WITH_TIMEOUT(journal.evenements.size(), 2 + suite.size(), 10000);
+    QTest::qWait(50);
+    QStringList vus = journal.evenements.mid(2);
+    if (!ordreFixe)
+        vus.sort();
+    QCOMPARE(vus, suite);
+    QCOMPARE(client.ErrorMessage(), erreur);
+}
+
+// --- Échecs de connexion : ordre des avis et codes ---
+
+void TestClientSmtp::echecsDeConnexion_data() {
+    QTest::addColumn<QString>("cas");
+    QTest::addColumn<QStringList>("evenements");
+    QTest::addColumn<QString>("debutErreur");
+    QTest::addColumn<QString>("finErreur");
+    // %1 : code de la recherche, 11001 (nom inexistant) ou 11002 (résolveur injoignable).
+    QTest::newRow("hôte introuvable")
+        << QStringLiteral("introuvable")
+        << QStringList{QStringLiteral("connexion:%1"), QStringLiteral("deconnexion:%1"),
+                       QStringLiteral("fin:0:%1")}
+        << QStringLiteral("500 ") << QStringLiteral(" (Winsock error #%1)");
+    QTest::newRow("connexion refusée")
+        << QStringLiteral("refusee")
+        << QStringList{QStringLiteral("deconnexion:10061"), QStringLiteral("fin:0:10061")}
+        << QStringLiteral("500 Connect error - ") << QStringLiteral(" (#10061)");
+    QTest::newRow("accueil 554") << QStringLiteral("accueil554")
+                                 << QStringList{QStringLiteral("deconnexion:0"),
+                                                QStringLiteral("fin:0:10004")}
+                                 << QStringLiteral("554 5.3.2 Service refuse") << QString();
+}
+
+void TestClientSmtp::echecsDeConnexion() {
+    QFETCH(QString, cas);
+    QFETCH(QStringList, evenements);
+    QFETCH(QString, debutErreur);
+    QFETCH(QString, finErreur);
+
+    PairSmtpScripte pair;
+    QVERIFY(pair.ecouter());
+    pair.setAccueil("554 5.3.2 Service refuse\r\n");
+    TSmtpCli client;
+    reglerCommeLaFenetre(client, pair.port());
+    if (cas == QLatin1String("introuvable")) {
+        client.setHost(QStringLiteral("relais-tetravue.invalid"));
+    } else if (cas == QLatin1String("refusee")) {
+        const quint16 port = portFerme();
+        QVERIFY(port != 0);
+        client.setPort(QString::number(port));
+    }
+    Journal journal(client);
+    QVERIFY(client.Connect());
+    QVERIFY(journal.evenements.isEmpty()); // rien n'est avisé pendant l'appel
+    QTRY_VERIFY_WITH_TIMEOUT(journal.nombreFins() == 1, 20000);
+    QTest::qWait(50);
+    if (cas == QLatin1String("introuvable")) {
+        const quint16 code = journal.dernierCode();
+        QVERIFY2(code == TSmtpCli::ErreurHoteIntrouvable || code == TSmtpCli::ErreurRechercheTemporaire,
+                 qPrintable(QString::number(code)));
+        for (QString &e : evenements)
+            e = e.arg(code);
+        finErreur = finErreur.arg(code);
+    }
+    QCOMPARE(journal.evenements, evenements);
+    QVERIFY2(client.ErrorMessage().startsWith(debutErreur), qPrintable(client.ErrorMessage()));
+    QVERIFY2(client.ErrorMessage().endsWith(finErreur), qPrintable(client.ErrorMessage()));
+    QVERIFY(!client.Connected());
+    // Après l'échec, le client peut repartir.
+    QCOMPARE(executer(client, journal, &TSmtpCli::Quit), std::optional<quint16>(0));
+}
+
+void TestClientSmtp::requetesSansConnexion() {
+    TSmtpCli client;
+    Journal journal(client);
+    client.setRcptName({QStringLiteral("a@b.test")});
+    for (auto requete : {&TSmtpCli::Helo, &TSmtpCli::Ehlo, &TSmtpCli::Auth, &TSmtpCli::MailFrom,
+                         &TSmtpCli::RcptTo, &TSmtpCli::Data}) {
+        QVERIFY(!(client.*requete)());
+        QCOMPARE(client.ErrorMessage(), QStringLiteral("SMTP component not connected"));
+    }
+    QVERIFY(client.Quit());
+    QVERIFY(journal.evenements.isEmpty());
+    QTRY_COMPARE(journal.evenements, QStringList{QStringLiteral("fin:6:0")});
+
+    client.setHost(QStringLiteral("127.0.0.1"));
+    client.setPort(QStringLiteral("pop3"));
+    QVERIFY(!client.Connect());
+    QVERIFY(client.ErrorMessage().startsWith(QLatin1String("500 ")));
+
+    // Liste de destinataires vide, une fois connecté.
+    PairSmtpScripte pair;
+    QVERIFY(pair.ecouter());
+    client.setPort(QString::number(pair.port()));
+    client.setRcptName({});
+    QCOMPARE(executer(client, journal, &TSmtpCli::Connect), std::optional<quint16>(0));
+    QVERIFY(!client.RcptTo());
+    QCOMPARE(client.ErrorMessage(), QStringLiteral("RcptName list is empty"));
+    QCOMPARE(pair.lignesRecues(), QList<QByteArray>());
+}
+
+void TestClientSmtp::requeteRefuseeQuandOccupe() {
+    PairSmtpScripte pair;
+    QVERIFY(pair.ecouter());
+    TSmtpCli client;
+    reglerCommeLaFenetre(client, pair.port());
+    Journal journal(client);
+    QCOMPARE(executer(client, journal, &TSmtpCli::Connect), std::optional<quint16>(0));
+    pair.ajouterReponse("250 pair.test\r\n");
+    QVERIFY(client.Helo());
+    QVERIFY(!client.MailFrom()); // HELO n'a pas encore sa réponse
+    QVERIFY(!client.ErrorMessage().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(journal.nombreFins(), 2, 10000);
+    QCOMPARE(pair.lignesRecues(), QList<QByteArray>{"HELO Outil_Tetravue"});
+    QCOMPARE(journal.dernierCode(), quint16(0));
+}
+
+void TestClientSmtp::valeurRefuseeSansRienEnvoyer_data() {
+    QTest::addColumn<QString>("champ");
+    QTest::addColumn<QString>("valeur");
+    QTest::addColumn<int>("requete");
+    QTest::addColumn<QString>("texte");
+    const QString fin =
+        QStringLiteral(" refusé : il contient un retour chariot ou un saut de ligne, rien n'a été envoyé.");
+    const QString finEntete = QStringLiteral(
+        " refusé : sa valeur contient un retour chariot ou un saut de ligne, rien n'a été envoyé.");
+    QTest::newRow("SignOn avec CR LF (EHLO)") << QStringLiteral("signon") << QStringLiteral("Outil\r\nRSET")
+                                              << int(smtpEhlo) << QStringLiteral("500 Nom SignOn") + fin;
+    QTest::newRow("SignOn avec LF (HELO)") << QStringLiteral("signon") << QStringLiteral("Outil\nX")
+                                           << int(smtpHelo) << QStringLiteral("500 Nom SignOn") + fin;
+    QTest::newRow("expéditeur avec LF")
+        << QStringLiteral("from") << QStringLiteral("a@b.test>\nRCPT TO:<x@y.test") << int(smtpMailFrom)
+        << QStringLiteral("500 Expéditeur") + fin;
+    QTest::newRow("second destinataire avec CR")
+        << QStringLiteral("rcpt") << QStringLiteral("c@d.test\rDATA") << int(smtpRcptTo)
+        << QStringLiteral("500 Destinataire") + fin;
+    QTest::newRow("sujet avec CR LF")
+        << QStringLiteral("sujet") << QStringLiteral("Salut\r\nBcc: espion@x.test") << int(smtpData)
+        << QStringLiteral("500 En-tête Subject") + finEntete;
+    QTest::newRow("destinataire d'en-tête avec LF")
+        << QStringLiteral("to") << QStringLiteral("a@b.test\nX: y") << int(smtpData)
+        << QStringLiteral("500 En-tête To") + finEntete;
+    QTest::newRow("pièce jointe (non prise en charge)")
+        << QStringLiteral("fichiers") << QStringLiteral("/tmp/photo.jpg") << int(smtpData)
+        << QStringLiteral("500 Pièces jointes non prises en charge : rien n'a été envoyé.");
+}
+
+void TestClientSmtp::valeurRefuseeSansRienEnvoyer() {
+    QFETCH(QString, champ);
+    QFETCH(QString, valeur);
+    QFETCH(int, requete);
+    QFETCH(QString, texte);
+
+    PairSmtpScripte pair;
+    QVERIFY(pair.ecouter());
+    TSmtpCli client;
+    reglerCommeLaFenetre(client, pair.port());
+    client.setFromName(QStringLiteral("a@b.test"));
+    client.setRcptName({QStringLiteral("a@b.test")});
+    if (champ == QLatin1String("signon"))
+        client.setSignOn(valeur);
+    else if (champ == QLatin1String("from"))
+        client.setFromName(valeur);
+    else if (champ == QLatin1String("rcpt"))
+        client.setRcptName({QStringLiteral("premier@b.test"), valeur});
+    else if (champ == QLatin1String("sujet"))
+        client.setHdrSubject(valeur);
+    else if (champ == QLatin1String("fichiers"))
+        client.setEmailFiles({valeur});
+    else
+        client.setHdrTo(valeur);
+    Journal journal(client);
+    QCOMPARE(executer(client, journal, &TSmtpCli::Connect), std::optional<quint16>(0));
+
+    bool (TSmtpCli::*methode)() = nullptr;
+    switch (requete) {
+    case smtpEhlo:
+        methode = &TSmtpCli::Ehlo;
+        break;
+    case smtpHelo:
+        methode = &TSmtpCli::Helo;
+        break;
+    case smtpMailFrom:
+        methode = &TSmtpCli::MailFrom;
+        break;
+    case smtpRcptTo:
+        methode = &TSmtpCli::RcptTo;
+        break;
+    default:
+        methode = &TSmtpCli::Data;
+        break;
+    }
+    QCOMPARE(executer(client, journal, methode), std::optional<quint16>(500));
+    QCOMPARE(client.ErrorMessage(), texte);
+    QTest::qWait(100);
+    QCOMPARE(pair.lignesRecues(), QList<QByteArray>());
+    QVERIFY(client.Connected());
+}
+
+void TestClientSmtp::authSansEhlo() {
+    PairSmtpScripte pair;
+    QVERIFY(pair.ecouter());
+    pair.ajouterReponse("250 pair.test\r\n");
+    TSmtpCli client;
+    reglerCommeLaFenetre(client, pair.port());
+    Journal journal(client);
+    QCOMPARE(executer(client, journal, &TSmtpCli::Connect), std::optional<quint16>(0));
+    QCOMPARE(executer(client, journal, &TSmtpCli::Helo), std::optional<quint16>(0));
+    QCOMPARE(executer(client, journal, &TSmtpCli::Auth), std::optional<quint16>(500));
+    QCOMPARE(client.ErrorMessage(), QStringLiteral("500 ESMTP not supported."));
+    QCOMPARE(pair.lignesRecues(), QList<QByteArray>{"HELO Outil_Tetravue"});
+}
+
+void TestClientSmtp::ajoutDesDestinataires() {
+    TSmtpCli client;
+    client.setRcptName({QStringLiteral("deja@x.test")});
+    client.RcptNameAdd(QStringLiteral("a@x.test; \"Dupont, Jean\" <j@x.test>"), QStringLiteral(" ,c@x.test"),
+                       QStringLiteral("cache@x.test"));
+    QCOMPARE(client.RcptName(), (QStringList{QStringLiteral("deja@x.test"), QStringLiteral("a@x.test"),
+                                             QStringLiteral("\"Dupont, Jean\" <j@x.test>"),
+                                             QStringLiteral("c@x.test"), QStringLiteral("cache@x.test")}));
+}
+
+void TestClientSmtp::quitFiniMemeSiLeServeurNeFermePas() {
+    PairSmtpScripte pair;
+    QVERIFY(pair.ecouter());
+    pair.setFermerApresQuit(false);
+    TSmtpCli client;
+    reglerCommeLaFenetre(client, pair.port());
+    Journal journal(client);
+    QCOMPARE(executer(client, journal, &TSmtpCli::Connect), std::optional<quint16>(0));
+    QCOMPARE(executer(client, journal, &TSmtpCli::Quit), std::optional<quint16>(0));
+    QCOMPARE(journal.evenements, (QStringList{QStringLiteral("connexion:0"), QStringLiteral("fin:0:0"),
+                                              QStringLiteral("deconnexion:0"), QStringLiteral("fin:6:0")}));
+    QVERIFY(!client.Connected());
+}
+
+// --- Serveur réel ---
+
+void TestClientSmtp::serveurReel() {
+    QString raison;
+    if (!ServeurSmtpPython::disponible(&raison))
+        QSKIP(qPrintable(raison));
+    ServeurSmtpPython serveur;
+    QVERIFY2(serveur.demarrer(QStringLiteral("compte-lna"), QStringLiteral("mdp-1234"), &raison),
+             qPrintable(raison));
+
+    TSmtpCli client;
+    reglerCommeLaFenetre(client, serveur.port());
+    client.setUsername(QStringLiteral("compte-lna"));
+    client.setPassword(QStringLiteral("mdp-1234"));
+    client.setFromName(QStringLiteral("jean.dupont@exemple.test"));
+    client.setHdrFrom(client.FromName());
+    client.setHdrTo(QStringLiteral("tetravue@lna.test"));
+    client.setHdrCc(QString());
+    client.setHdrSubject(QStringLiteral("Inscription d'un tetravue pour le National"));
+    client.setRcptName({});
+    client.RcptNameAdd(QStringLiteral("tetravue@lna.test"), QString(), QStringLiteral("copie@lna.test"));
+    client.setMailMessage({QStringLiteral(".NET Jean N° 01-2345-6789 vient de transférer le tetravue : "
+                                          "Les saisons.")});
+    Journal journal(client);
+    Enchaineur enchaineur(client);
+    QVERIFY(client.Connect());
+    QTRY_VERIFY_WITH_TIMEOUT(enchaineur.fini, 15000);
+    QCOMPARE(journal.erreurs, QStringList());
+
+    const QList<ServeurSmtpPython::Authentification> auths = serveur.authentifications();
+    QCOMPARE(auths.size(), 1);
+    QCOMPARE(auths.first().mecanisme, QStringLiteral("LOGIN"));
+    QVERIFY(auths.first().acceptee);
+
+    const QList<ServeurSmtpPython::MessageRecu> messages = serveur.messagesRecus();
+    QCOMPARE(messages.size(), 1);
+    const ServeurSmtpPython::MessageRecu &m = messages.first();
+    QCOMPARE(m.expediteur, QStringLiteral("jean.dupont@exemple.test"));
+    QCOMPARE(m.destinataires,
+             (QStringList{QStringLiteral("tetravue@lna.test"), QStringLiteral("copie@lna.test")}));
+
+    const qsizetype finEntetes = m.octets.indexOf("\r\n\r\n");
+    QVERIFY(finEntetes > 0);
+    QStringList noms;
+    for (const QByteArray &ligne : m.octets.left(finEntetes).split('\n'))
+        noms << QString::fromLatin1(ligne.left(ligne.indexOf(':')));
+    QCOMPARE(noms,
+             (QStringList{QStringLiteral("From"), QStringLiteral("To"), QStringLiteral("Subject"),
+                          QStringLiteral("Sender"), QStringLiteral("Mime-Version"),
+                          QStringLiteral("Content-Type"), QStringLiteral("Content-Transfer-Encoding"),
+                          QStringLiteral("Date"), QStringLiteral("Message-ID"), QStringLiteral("X-Mailer")}));
+    QVERIFY(m.octets.contains("\r\nTo: tetravue@lna.test\r\n"));
+    QVERIFY(m.octets.contains("\r\nSender: jean.dupont@exemple.test\r\n"));
+    QVERIFY(m.octets.contains("\r\nContent-Type: text/plain; charset=\"windows-1252\"\r\n"
+                              "Content-Transfer-Encoding: 8bit\r\n"));
+    QVERIFY(m.octets.contains("\r\nX-Mailer: Composant SMTP Tetravue V8.8\r\n"));
+    QVERIFY(!m.octets.contains("copie@lna.test"));
+    QCOMPARE(
+        m.octets.mid(finEntetes + 4),
+        QByteArray(".NET Jean N\xB0 01-2345-6789 vient de transf\xE9rer le tetravue : Les saisons.\r\n"));
+}
+
+void TestClientSmtp::serveurReelMotDePasseRefuse() {
+    QString raison;
+    if (!ServeurSmtpPython::disponible(&raison))
+        QSKIP(qPrintable(raison));
+    ServeurSmtpPython serveur;
+    QVERIFY2(serveur.demarrer(QStringLiteral("compte-lna"), QStringLiteral("mdp-1234"), &raison),
+             qPrintable(raison));
+
+    TSmtpCli client;
+    reglerCommeLaFenetre(client, serveur.port());
+    client.setUsername(QStringLiteral("compte-lna"));
+    client.setPassword(QStringLiteral("mauvais"));
+    client.setFromName(QStringLiteral("a@exemple.test"));
+    client.RcptNameAdd(QStringLiteral("tetravue@lna.test"), QString(), QString());
+    client.setMailMessage({QStringLiteral("x")});
+    Journal journal(client);
+    Enchaineur enchaineur(client);
+    QVERIFY(client.Connect());
+    QTRY_VERIFY_WITH_TIMEOUT(enchaineur.fini, 15000);
+    QVERIFY(journal.evenements.contains(QStringLiteral("fin:11:535")));
+    QCOMPARE(journal.erreurs.size(), 1);
+    QVERIFY2(journal.erreurs.first().startsWith(QLatin1String("535 ")), qPrintable(journal.erreurs.first()));
+    QCOMPARE(serveur.messagesRecus().size(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestClientSmtp)
+#include "tst_clientsmtp.moc"
