@@ -115,7 +115,7 @@ private slots:
         }
     }
 
-    // Mêmes octets quel que soit le nombre de fils, et sans les instructions vectorielles.
+    // Mêmes octets quel que soit le nombre de fils et le jeu d'instructions.
     void resultatIndependantDuDecoupage_data() {
         QTest::addColumn<QSize>("source");
         QTest::addColumn<QSize>("cible");
@@ -135,9 +135,12 @@ private slots:
             options.fils = fils;
             QCOMPARE(ReechantillonneurMitchell::Reechantillonner(photo, cible, options), reference);
         }
-        options.fils = 2;
-        options.vectorise = false;
-        QCOMPARE(ReechantillonneurMitchell::Reechantillonner(photo, cible, options), reference);
+        for (const auto jeu : {ReechantillonneurMitchell::Instructions::Sse2,
+                               ReechantillonneurMitchell::Instructions::Scalaires}) {
+            options.fils = 2;
+            options.instructions = jeu;
+            QCOMPARE(ReechantillonneurMitchell::Reechantillonner(photo, cible, options), reference);
+        }
         QCOMPARE(ReechantillonneurMitchell::Reechantillonner(photo, cible), reference);
     }
 

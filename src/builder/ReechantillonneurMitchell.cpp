@@ -13,6 +13,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #define TETRAVUE_SSE2 1
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define TETRAVUE_AVX2 1
+#endif
 #endif
 
 namespace {
@@ -310,6 +314,102 @@ void VerticaleIntermediaireSse2(const std::int16_t *const *lignes, const std::in
 }
 #endif
 
+#ifdef TETRAVUE_AVX2
+// Mêmes calculs sur 256 bits, choisis à l'exécution quand le processeur les offre. Les
+// instructions travaillent par moitiés de 128 bits : l'ordre est rétabli à l'écriture.
+
+__attribute__((target("avx2"))) void VerticaleOctetsAvx2(const std::uint8_t *const *lignes,
+                                                         const std::int16_t *w, int nombre, int valeurs,
+                                                         std::int16_t *dst) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i arrondi = _mm256_set1_epi32(1 << (DecalagePasse1 - 1));
+    const __m256i maxi = _mm256_set1_epi16(MaxIntermediaire);
+    int i = 0;
+    for (; i + 32 <= valeurs; i += 32) {
+        __m256i s0 = zero, s1 = zero, s2 = zero, s3 = zero;
+        int k = 0;
+        for (; k + 1 < nombre; k += 2) {
+            std::int32_t paire;
+            std::memcpy(&paire, w + k, 4);
+            const __m256i poids = _mm256_set1_epi32(paire);
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(lignes[k] + i));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(lignes[k + 1] + i));
+            const __m256i bas = _mm256_unpacklo_epi8(a, b);
+            const __m256i haut = _mm256_unpackhi_epi8(a, b);
+            s0 = _mm256_add_epi32(s0, _mm256_madd_epi16(_mm256_unpacklo_epi8(bas, zero), poids));
+            s1 = _mm256_add_epi32(s1, _mm256_madd_epi16(_mm256_unpackhi_epi8(bas, zero), poids));
+            s2 = _mm256_add_epi32(s2, _mm256_madd_epi16(_mm256_unpacklo_epi8(haut, zero), poids));
+            s3 = _mm256_add_epi32(s3, _mm256_madd_epi16(_mm256_unpackhi_epi8(haut, zero), poids));
+        }
+        if (k < nombre) {
+            const __m256i poids = _mm256_set1_epi32(static_cast<std::uint16_t>(w[k]));
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(lignes[k] + i));
+            const __m256i bas = _mm256_unpacklo_epi8(a, zero);
+            const __m256i haut = _mm256_unpackhi_epi8(a, zero);
+            s0 = _mm256_add_epi32(s0, _mm256_madd_epi16(_mm256_unpacklo_epi16(bas, zero), poids));
+            s1 = _mm256_add_epi32(s1, _mm256_madd_epi16(_mm256_unpackhi_epi16(bas, zero), poids));
+            s2 = _mm256_add_epi32(s2, _mm256_madd_epi16(_mm256_unpacklo_epi16(haut, zero), poids));
+            s3 = _mm256_add_epi32(s3, _mm256_madd_epi16(_mm256_unpackhi_epi16(haut, zero), poids));
+        }
+        s0 = _mm256_srai_epi32(_mm256_add_epi32(s0, arrondi), DecalagePasse1);
+        s1 = _mm256_srai_epi32(_mm256_add_epi32(s1, arrondi), DecalagePasse1);
+        s2 = _mm256_srai_epi32(_mm256_add_epi32(s2, arrondi), DecalagePasse1);
+        s3 = _mm256_srai_epi32(_mm256_add_epi32(s3, arrondi), DecalagePasse1);
+        // r0 : valeurs 0–7 et 16–23 ; r1 : 8–15 et 24–31.
+        const __m256i r0 = _mm256_min_epi16(_mm256_max_epi16(_mm256_packs_epi32(s0, s1), zero), maxi);
+        const __m256i r1 = _mm256_min_epi16(_mm256_max_epi16(_mm256_packs_epi32(s2, s3), zero), maxi);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + i), _mm256_permute2x128_si256(r0, r1, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + i + 16),
+                            _mm256_permute2x128_si256(r0, r1, 0x31));
+    }
+    VerticaleOctetsScalaire(lignes, w, nombre, valeurs, dst, i);
+}
+
+__attribute__((target("avx2"))) void HorizontaleIntermediaireAvx2(const std::int16_t *src, std::uint32_t *dst,
+                                                                  const Noyaux &n) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i arrondi = _mm_set1_epi32(1 << (DecalagePasse2 - 1));
+    // Paire de poids (k, k+1) dans la moitié basse, (k+2, k+3) dans la haute.
+    const __m256i repartition = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+    const int sortie = static_cast<int>(n.debut.size());
+    for (int x = 0; x < sortie; ++x) {
+        const std::int16_t *p = src + 4 * n.debut[x];
+        const std::int16_t *w = n.De(x);
+        const int nombre = n.nombre[x];
+        __m256i s4 = _mm256_setzero_si256();
+        int k = 0;
+        for (; k + 3 < nombre; k += 4) {
+            __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 4 * k));
+            px = _mm256_unpacklo_epi16(px, _mm256_srli_si256(px, 8));
+            const __m256i poids = _mm256_permutevar8x32_epi32(
+                _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(w + k))),
+                repartition);
+            s4 = _mm256_add_epi32(s4, _mm256_madd_epi16(px, poids));
+        }
+        __m128i s = _mm_add_epi32(_mm256_castsi256_si128(s4), _mm256_extracti128_si256(s4, 1));
+        for (; k + 1 < nombre; k += 2) {
+            __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 4 * k));
+            px = _mm_unpacklo_epi16(px, _mm_srli_si128(px, 8));
+            s = _mm_add_epi32(s, _mm_madd_epi16(px, PairePoids(w + k)));
+        }
+        if (k < nombre) {
+            __m128i px = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p + 4 * k));
+            px = _mm_unpacklo_epi16(px, zero);
+            s = _mm_add_epi32(s, _mm_madd_epi16(px, PoidsSeul(w[k])));
+        }
+        s = _mm_srai_epi32(_mm_add_epi32(s, arrondi), DecalagePasse2);
+        __m128i r = _mm_packs_epi32(s, s);
+        r = _mm_packus_epi16(r, r);
+        dst[x] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(r)) | 0xFF000000u;
+    }
+}
+
+bool Avx2Disponible() {
+    static const bool disponible = __builtin_cpu_supports("avx2");
+    return disponible;
+}
+#endif
+
 // Répartit les lignes [0, total) en blocs contigus, un par fil ; chaque ligne est calculée de
 // la même façon quel que soit le découpage.
 template <typename Travail> void EnParallele(int total, int fils, const Travail &travail) {
@@ -380,11 +480,18 @@ QImage ReechantillonneurMitchell::Reechantillonner(const QImage &source, QSize t
     const int fils = options.fils > 0
                          ? options.fils
                          : FilsAutomatiques(std::min(coutVerticaleDAbord, coutHorizontaleDAbord));
-#ifdef TETRAVUE_SSE2
-    const bool vectorise = options.vectorise;
+    using Jeu = ReechantillonneurMitchell::Instructions;
+    Jeu jeu = options.instructions;
+#ifdef TETRAVUE_AVX2
+    if (jeu == Jeu::Meilleures && !Avx2Disponible())
+        jeu = Jeu::Sse2;
+#elif defined(TETRAVUE_SSE2)
+    if (jeu == Jeu::Meilleures)
+        jeu = Jeu::Sse2;
 #else
-    const bool vectorise = false;
+    jeu = Jeu::Scalaires;
 #endif
+    const bool vectorise = jeu != Jeu::Scalaires;
 
     const qsizetype pasSource = src.bytesPerLine();
     const std::uint8_t *base = src.constBits();
@@ -392,31 +499,36 @@ QImage ReechantillonneurMitchell::Reechantillonner(const QImage &source, QSize t
     const qsizetype pasSortie = sortie.bytesPerLine();
 
     if (verticaleDAbord) {
-        // Intermédiaire : largeur source, hauteur finale. Chaque ligne ne dépend que de la
-        // même ligne intermédiaire : un fil fait les deux passes de ses lignes.
+        // Chaque ligne de sortie ne dépend que de sa propre ligne intermédiaire : une seule
+        // ligne par fil, qui reste en cache, au lieu d'une image intermédiaire entière.
         const std::size_t valeurs = static_cast<std::size_t>(le) * 4;
-        const std::unique_ptr<std::int16_t[]> inter(new (std::nothrow) std::int16_t[valeurs * hs]);
-        if (!inter)
-            return QImage();
         EnParallele(hs, fils, [&](int de, int a) {
             std::vector<const std::uint8_t *> lignes(nv.pas);
+            std::vector<std::int16_t> ligneInter(valeurs);
             for (int y = de; y < a; ++y) {
                 const int nombre = nv.nombre[y];
                 for (int k = 0; k < nombre; ++k)
                     lignes[k] = base + (nv.debut[y] + k) * pasSource;
-                std::int16_t *ligneInter = inter.get() + valeurs * y;
                 auto *ligneSortie = reinterpret_cast<std::uint32_t *>(baseSortie + y * pasSortie);
+#ifdef TETRAVUE_AVX2
+                if (jeu == Jeu::Meilleures) {
+                    VerticaleOctetsAvx2(lignes.data(), nv.De(y), nombre, static_cast<int>(valeurs),
+                                        ligneInter.data());
+                    HorizontaleIntermediaireAvx2(ligneInter.data(), ligneSortie, nh);
+                    continue;
+                }
+#endif
 #ifdef TETRAVUE_SSE2
                 if (vectorise) {
                     VerticaleOctetsSse2(lignes.data(), nv.De(y), nombre, static_cast<int>(valeurs),
-                                        ligneInter);
-                    HorizontaleIntermediaireSse2(ligneInter, ligneSortie, nh);
+                                        ligneInter.data());
+                    HorizontaleIntermediaireSse2(ligneInter.data(), ligneSortie, nh);
                     continue;
                 }
 #endif
                 VerticaleOctetsScalaire(lignes.data(), nv.De(y), nombre, static_cast<int>(valeurs),
-                                        ligneInter);
-                HorizontaleIntermediaireScalaire(ligneInter, ligneSortie, nh);
+                                        ligneInter.data());
+                HorizontaleIntermediaireScalaire(ligneInter.data(), ligneSortie, nh);
             }
         });
     } else {
@@ -461,5 +573,6 @@ QImage ReechantillonneurMitchell::Reechantillonner(const QImage &source, QSize t
         });
     }
     (void)vectorise;
+    (void)jeu;
     return sortie;
 }

@@ -9,11 +9,14 @@
 // d'instructions.
 class ReechantillonneurMitchell {
 public:
+    // Jeu d'instructions des boucles de calcul ; tous donnent les mêmes octets.
+    enum class Instructions { Meilleures, Sse2, Scalaires };
+
     struct Options {
         // 0 : autant de fils que de cœurs (au plus 4) quand l'image est assez grande.
         int fils = 0;
-        // Faux : chemin scalaire seul (sert à vérifier qu'il donne les mêmes octets).
-        bool vectorise = true;
+        // Autre que Meilleures : pour vérifier que chaque chemin donne les mêmes octets.
+        Instructions instructions = Instructions::Meilleures;
     };
 
     // Valeur du filtre à la distance t (en pixels de la grille la plus grossière).
