@@ -65,6 +65,7 @@ private slots:
         QTest::newRow("réduction 1500x1000 vers 187x125") << QSize(1500, 1000) << QSize(187, 125);
         QTest::newRow("portrait 270x481 vers 1077x1920") << QSize(270, 481) << QSize(1077, 1920);
         QTest::newRow("mixte 640x480 vers 1000x200") << QSize(640, 480) << QSize(1000, 200);
+        QTest::newRow("horizontale d'abord 800x90 vers 100x700") << QSize(800, 90) << QSize(100, 700);
     }
     void concordanceImageMagick() {
         QFETCH(QSize, source);

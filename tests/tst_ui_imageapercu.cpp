@@ -111,18 +111,23 @@ private slots:
     }
 
     void cliqueEtTag() {
-        ImageApercu controle;
-        controle.resize(187, 200);
-        controle.setProperty("tag", 3);
-        QCOMPARE(controle.tag(), 3);
-        QSignalSpy clics(&controle, &ImageApercu::clique);
-        QTest::mouseClick(&controle, Qt::LeftButton, Qt::NoModifier, QPoint(90, 100));
+        // Dans une fenêtre montrée, comme dans la fenêtre principale.
+        QWidget fenetre;
+        fenetre.resize(400, 300);
+        auto *controle = new ImageApercu(&fenetre);
+        controle->setGeometry(13, 59, 187, 200);
+        fenetre.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
+        controle->setProperty("tag", 3);
+        QCOMPARE(controle->tag(), 3);
+        QSignalSpy clics(controle, &ImageApercu::clique);
+        QTest::mouseClick(controle, Qt::LeftButton, Qt::NoModifier, QPoint(90, 100));
         QCOMPARE(clics.count(), 1);
-        QTest::mouseClick(&controle, Qt::RightButton, Qt::NoModifier, QPoint(90, 100));
+        QTest::mouseClick(controle, Qt::RightButton, Qt::NoModifier, QPoint(90, 100));
         QCOMPARE(clics.count(), 1);
         // Appuyé dedans, relâché dehors : pas de clic.
-        QTest::mousePress(&controle, Qt::LeftButton, Qt::NoModifier, QPoint(90, 100));
-        QTest::mouseRelease(&controle, Qt::LeftButton, Qt::NoModifier, QPoint(300, 100));
+        QTest::mousePress(controle, Qt::LeftButton, Qt::NoModifier, QPoint(90, 100));
+        QTest::mouseRelease(controle, Qt::LeftButton, Qt::NoModifier, QPoint(300, 100));
         QCOMPARE(clics.count(), 1);
     }
 

@@ -441,7 +441,8 @@ bool ChargerApercu(const QString &chemin, QImage &apercu, QString *erreur) {
                           .arg(nom, MegaOctets(fichier.size()), MegaOctets(LimitesApercu::OctetsMax)));
         return false;
     }
-    const QByteArray donnees = fichier.read(LimitesApercu::OctetsMax + 1);
+    // Taille vérifiée juste avant : readAll lit le fichier d'un coup, sans réserver plus.
+    const QByteArray donnees = fichier.readAll();
     if (fichier.error() != QFileDevice::NoError) {
         Noter(erreur,
               QStringLiteral("Impossible de lire le fichier « %1 » : %2.").arg(nom, fichier.errorString()));

@@ -54,8 +54,13 @@ void ImageApercu::setMiseAJourSuspendue(bool suspendue) {
 const QImage &ImageApercu::imageAffichee(QSize taille) {
     if (taille == m_apercu.size())
         return m_apercu;
-    if (m_cache.size() != taille)
-        m_cache = ReechantillonneurMitchell::Reechantillonner(m_apercu, taille);
+    // Sur un écran à haute densité, la réduction se fait aux pixels réels de l'écran.
+    const qreal densite = devicePixelRatioF();
+    const QSize physique = (QSizeF(taille) * densite).toSize();
+    if (m_cache.size() != physique || m_cache.devicePixelRatio() != densite) {
+        m_cache = ReechantillonneurMitchell::Reechantillonner(m_apercu, physique);
+        m_cache.setDevicePixelRatio(densite);
+    }
     return m_cache;
 }
 
@@ -72,7 +77,12 @@ void ImageApercu::paintEvent(QPaintEvent *) {
 
 void ImageApercu::mousePressEvent(QMouseEvent *event) {
     m_appuye = event->button() == Qt::LeftButton;
-    QWidget::mousePressEvent(event);
+    if (!m_appuye) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    // Accepté : le relâchement revient à ce contrôle et non à son parent.
+    event->accept();
 }
 
 void ImageApercu::mouseReleaseEvent(QMouseEvent *event) {
