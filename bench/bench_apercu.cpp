@@ -1,0 +1,115 @@
+// Mesure : décodage d'une photo de 6000 × 4000 en aperçu au quart, comparé à
+// djpeg -scale 1/4 -dct fast sur le même fichier, dans la même exécution.
+// Objectif : au plus 1,15 fois le temps de djpeg. Rien n'est affirmé, tout est imprimé.
+#include "builder/ApercuJpeg.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// Photo synthétique : dégradés, formes franches et grain, pour un flux entropique réaliste.
+QImage Photo(int largeur, int hauteur) {
+    QImage image(largeur, hauteur, QImage::Format_RGB32);
+    quint32 hasard = 2463534242u;
+    for (int y = 0; y < hauteur; ++y) {
+        auto *ligne = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < largeur; ++x) {
+            hasard ^= hasard << 13;
+            hasard ^= hasard >> 17;
+            hasard ^= hasard << 5;
+            const int grain = static_cast<int>(hasard % 13) - 6;
+            int r = 40 + 170 * x / largeur, v = 60 + 150 * y / hauteur,
+                b = 200 - 150 * x / largeur * y / hauteur;
+            if (((x / 211) + (y / 157)) % 3 == 0) {
+                r = 230 - r / 2;
+                b = 40 + v / 3;
+            }
+            if ((x / 3 + y / 7) % 11 == 0)
+                v = 255 - v;
+            ligne[x] = qRgb(std::clamp(r + grain, 0, 255), std::clamp(v + grain, 0, 255),
+                            std::clamp(b + grain, 0, 255));
+        }
+    }
+    return image;
+}
+
+// Nombres toujours avec un point, quelle que soit la locale que Qt a installée.
+QString N(double valeur, int decimales) {
+    return QString::number(valeur, 'f', decimales);
+}
+
+void Imprimer(const QString &ligne) {
+    std::fputs(qPrintable(ligne + QLatin1Char('\n')), stdout);
+}
+
+double Mediane(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    const int tours = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    QTemporaryDir dossier;
+    const QString chemin = dossier.filePath(QStringLiteral("photo-6000x4000.jpg"));
+    {
+        QByteArray jpeg;
+        QString erreur;
+        if (!EncoderJpegQualite90(Photo(6000, 4000), jpeg, &erreur)) {
+            std::fprintf(stderr, "%s\n", qPrintable(erreur));
+            return 1;
+        }
+        QFile f(chemin);
+        if (!f.open(QIODevice::WriteOnly) || f.write(jpeg) != jpeg.size())
+            return 1;
+        Imprimer(QStringLiteral("Fichier d'essai : 6000 x 4000, %1 Mio").arg(N(jpeg.size() / 1048576.0, 1)));
+    }
+
+    std::vector<double> nous, djpeg;
+    // Alterner les deux mesures limite l'effet des autres travaux de la machine.
+    for (int t = 0; t < tours; ++t) {
+        QElapsedTimer chrono;
+        chrono.start();
+        QImage apercu;
+        QString erreur;
+        if (!ChargerApercu(chemin, apercu, &erreur)) {
+            std::fprintf(stderr, "%s\n", qPrintable(erreur));
+            return 1;
+        }
+        nous.push_back(chrono.nsecsElapsed() / 1e6);
+        if (apercu.size() != QSize(1500, 1000))
+            return 1;
+
+        chrono.restart();
+        QProcess p;
+        p.start(QStringLiteral("/usr/bin/djpeg"),
+                {QStringLiteral("-scale"), QStringLiteral("1/4"), QStringLiteral("-dct"),
+                 QStringLiteral("fast"), QStringLiteral("-outfile"), QStringLiteral("/dev/null"), chemin});
+        if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+            std::fprintf(stderr, "djpeg a échoué\n");
+            return 1;
+        }
+        djpeg.push_back(chrono.nsecsElapsed() / 1e6);
+    }
+    const double mNous = Mediane(nous), mDjpeg = Mediane(djpeg);
+    const double minNous = *std::min_element(nous.begin(), nous.end());
+    const double minDjpeg = *std::min_element(djpeg.begin(), djpeg.end());
+    Imprimer(QStringLiteral("Aperçu au quart (ChargerApercu)        : médiane %1 ms, meilleur %2 ms")
+                 .arg(N(mNous, 1), N(minNous, 1)));
+    Imprimer(QStringLiteral("djpeg -scale 1/4 -dct fast (processus) : médiane %1 ms, meilleur %2 ms")
+                 .arg(N(mDjpeg, 1), N(minDjpeg, 1)));
+    Imprimer(QStringLiteral("Rapport nous / djpeg : médianes %1, meilleurs %2 (objectif <= 1.15)")
+                 .arg(N(mNous / mDjpeg, 3), N(minNous / minDjpeg, 3)));
+    return 0;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QString>
+
+// Fabrique de fichiers JPEG pour les tests : une image « de type photo » déterministe, encodée
+// avec les variantes que le décodeur doit savoir lire (ou refuser proprement).
+class FabriqueJpeg {
+public:
+    enum class Couleurs { Rvb, Gris, Cmjn, Ycck };
+
+    struct Options {
+        int qualite = 90;
+        Couleurs couleurs = Couleurs::Rvb;
+        bool progressif = false;
+        // Progressif avec ce nombre de passes (approximations successives poussées à l'extrême) ;
+        // 0 : la progression ordinaire de la bibliothèque.
+        int passes = 0;
+        bool arithmetique = false;
+        // CMJN et YCCK : marqueur Adobe et encres inversées, comme Photoshop les écrit.
+        bool adobe = true;
+        bool exif = false;
+        // Chrominance pleine (4:4:4) plutôt que le 4:2:0 par défaut.
+        bool chrominancePleine = false;
+    };
+
+    // Dégradés, contours nets, disques et grain : de quoi donner du travail au filtre et à l'encodeur.
+    static QImage ImagePhoto(int largeur, int hauteur, quint32 graine = 1);
+
+    static QByteArray Encoder(const QImage &image, const Options &options);
+    static QByteArray Encoder(const QImage &image) { return Encoder(image, Options()); }
+    static QByteArray Jpeg(int largeur, int hauteur, const Options &options);
+    static QByteArray Jpeg(int largeur, int hauteur) { return Jpeg(largeur, hauteur, Options()); }
+
+    // Les `fraction` premiers octets du fichier.
+    static QByteArray Tronquer(const QByteArray &jpeg, double fraction);
+    // Une plage de données entropiques, à la fraction `position` de la première passe, remplacée
+    // par des bits à 1 (aucun code de Huffman valide).
+    static QByteArray CorrompreEntropie(const QByteArray &jpeg, double position);
+    // Un marqueur de fin d'image glissé au milieu des données entropiques de la première passe.
+    static QByteArray InterrompreEntropie(const QByteArray &jpeg, double position);
+    // Dimensions du marqueur de début d'image remplacées (données inchangées).
+    static QByteArray AvecDimensions(const QByteArray &jpeg, int largeur, int hauteur);
+    // Quelques octets parasites avant un marqueur, comme en laissent certains appareils.
+    static QByteArray AvecOctetsParasites(const QByteArray &jpeg);
+
+    // Marqueurs (0xD8, 0xE0, 0xDB...) dans l'ordre du fichier, jusqu'au premier début de passe.
+    static QList<int> MarqueursEnTete(const QByteArray &jpeg);
+    // Nombre de marqueurs de début de passe (SOS) du fichier.
+    static int NombrePasses(const QByteArray &jpeg);
+    // Contenu du segment APP1 EXIF factice ajouté par l'option `exif`.
+    static QByteArray ExifFactice();
+
+    static bool Ecrire(const QString &chemin, const QByteArray &octets);
+    static QByteArray Lire(const QString &chemin);
+};
