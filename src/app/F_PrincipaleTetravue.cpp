@@ -289,6 +289,8 @@ void TFen_PrincipaleZidideror::construirePanneauStatut(QWidget *centre) {
     ancrage->ajouter(Label3, {637, 32, 153, 13}, Ancrage::Droite | Ancrage::Haut);
 
     connect(Bt_Quitter, &QPushButton::clicked, this, &TFen_PrincipaleZidideror::Bt_QuitterClick);
+    connect(Bt_Creer, &QPushButton::clicked, this, &TFen_PrincipaleZidideror::Bt_CreerClick);
+    connect(Bt_TesterQ1, &QPushButton::clicked, this, &TFen_PrincipaleZidideror::Bt_TesterQ1Click);
     connect(Bt_Export, &QPushButton::clicked, this, &TFen_PrincipaleZidideror::Bt_ExportClick);
     connect(Bt_TransferZip, &QPushButton::clicked, this, &TFen_PrincipaleZidideror::Bt_TransferZipClick);
 }
@@ -378,7 +380,8 @@ void TFen_PrincipaleZidideror::Quitter1Click() {
 }
 
 void TFen_PrincipaleZidideror::closeEvent(QCloseEvent *event) {
-    if (!FormCloseQuery()) {
+    // Pendant une création, la fenêtre reste ouverte : ses fichiers sont en cours d'écriture.
+    if (m_creationEnCours || !FormCloseQuery()) {
         event->ignore();
         return;
     }

@@ -67,6 +67,10 @@ public:
     void Fichier1Click();
     void Bt_ChoisirClick(int emplacement);
     bool AffecterImage(const QString &chemin, int emplacement, QString *erreur = nullptr);
+    void Bt_CreerClick();
+    bool CreerFichiers();
+    void Bt_TesterQ1Click();
+    bool creationEnCours() const { return m_creationEnCours; }
     void Bt_ExportClick();
     void OuvrirunTetravue1Click();
     void Enregistrer1Click();
@@ -171,4 +175,7 @@ private:
     QString m_dernierFichierTetravue;
     QLabel *m_legendeStatut = nullptr;
     bool m_detruite = false;
+    bool m_creationEnCours = false;
+    bool m_derniereCreationAJour = true;
+    int m_generationSaisie = 0; // change à chaque rafraîchissement de l'inscription
 };

@@ -74,6 +74,7 @@ bool TFen_PrincipaleZidideror::filtrerTouche(QObject *objet, QKeyEvent *evenemen
 }
 
 void TFen_PrincipaleZidideror::InfosChangent() {
+    ++m_generationSaisie;
     m_session.DonneAEnregistrer = true;
     Bt_Quitter->setEnabled(true);
     colorerChamp(Nom_Tetravue, FiltresSaisie::TitreValide(Nom_Tetravue->text()));

@@ -14,9 +14,21 @@ QString OperationsShell::dossierDocuments() const {
 }
 
 bool OperationsShell::envoyerALaCorbeille(const QString &chemin) const {
-    QFile fichier(chemin);
-    if (fichier.moveToTrash())
+    // Sans dossier de données (compte neuf), Qt 6.4 « réussit » en rangeant le fichier dans un
+    // dossier « files » du dossier courant : on crée d'abord le dossier où vit la corbeille.
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    QString dansLaCorbeille;
+    if (QFile::moveToTrash(chemin, &dansLaCorbeille)) {
+        if (QFileInfo(dansLaCorbeille).isAbsolute())
+            return true;
+        // Rangé hors de toute corbeille : on le retire de là plutôt que de le laisser traîner,
+        // comme sur un volume sans corbeille.
+        const QString egare = QDir::current().absoluteFilePath(dansLaCorbeille);
+        QFile::remove(egare);
+        QFile::remove(QFileInfo(egare).absolutePath() + QStringLiteral("/../info/") +
+                      QFileInfo(egare).fileName() + QStringLiteral(".trashinfo"));
         return true;
+    }
     // Pas de corbeille sur ce volume : le fichier doit tout de même quitter le dossier.
     if (QFile::remove(chemin))
         return true;

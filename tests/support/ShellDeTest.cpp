@@ -10,3 +10,8 @@ QString ShellDeTest::dossierExecutable() const {
         return dossierExecutableSimule;
     return dossierExecutableTemporaire.path() + QLatin1Char('/');
 }
+
+bool ShellDeTest::envoyerALaCorbeille(const QString &chemin) const {
+    envoisCorbeille << chemin;
+    return OperationsShell::envoyerALaCorbeille(chemin);
+}

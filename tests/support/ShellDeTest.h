@@ -12,10 +12,12 @@
 class ShellDeTest : public OperationsShell {
 public:
     mutable QStringList documentsOuverts;
+    mutable QStringList envoisCorbeille;
     bool ouvertureReussit = true;
     QString dossierExecutableSimule;
     QTemporaryDir dossierExecutableTemporaire;
 
     bool ouvrirDocument(const QString &chemin) const override;
+    bool envoyerALaCorbeille(const QString &chemin) const override;
     QString dossierExecutable() const override;
 };

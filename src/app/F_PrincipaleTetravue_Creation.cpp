@@ -1,0 +1,150 @@
+// Création du Tetravue depuis la fenêtre et test du projet produit.
+#include "app/F_PrincipaleTetravue.h"
+
+#include "app/widgets/ImageApercu.h"
+#include "builder/ConstructionTetravue.h"
+#include "platform/Dialogues.h"
+#include "platform/OperationsShell.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+
+void TFen_PrincipaleZidideror::Bt_CreerClick() {
+    if (CreerFichiers())
+        m_dialogues.afficherMessage(
+            m_derniereCreationAJour
+                ? QStringLiteral("Tous les fichiers ont été créés.")
+                : QStringLiteral("Tous les fichiers ont été créés.\nL'inscription a été "
+                                 "modifiée pendant la création : créez de nouveau le Tetravue "
+                                 "avant de le tester, de l'exporter ou de le transférer."));
+}
+
+bool TFen_PrincipaleZidideror::CreerFichiers() {
+    // Une seule création à la fois, même quand la boucle d'événements tourne pendant l'une d'elles.
+    if (m_creationEnCours)
+        return false;
+    QString refus;
+    if (!m_session.verifierDossierTravail(&refus)) {
+        m_dialogues.afficherMessage(refus);
+        return false;
+    }
+    m_creationEnCours = true;
+    const bool creerActif = Bt_Creer->isEnabled();
+    const int generation = m_generationSaisie;
+    bool sablier = false;
+    const auto nettoyage = qScopeGuard([&] {
+        PanelInfos->hide();
+        if (sablier)
+            QApplication::restoreOverrideCursor();
+        Bt_Quitter->setEnabled(true);
+        // Un rafraîchissement pendant la création a déjà décidé de l'état de « Créer ».
+        if (generation == m_generationSaisie)
+            Bt_Creer->setEnabled(creerActif);
+        afficherStatut(QString());
+        m_creationEnCours = false;
+    });
+
+    m_session.FichiersAExporter.clear();
+    for (QPushButton *b : {Bt_TesterQ1, Bt_Quitter, Bt_TransferZip, Bt_Export, Bt_Creer})
+        b->setEnabled(false);
+
+    EntreeTetravue entree;
+    entree.numeroAdherent = Num_Adherent->text();
+    entree.prenom = Ed_Prenom->text();
+    entree.nom = Ed_Nom->text();
+    entree.mail = Ed_Mail->text();
+    entree.titre = Nom_Tetravue->text();
+    entree.adapterLargeur = Adapter_LargeurQ1->isChecked();
+    entree.supprimerSeparateurs = SupprimerSeparateursQ1->isChecked();
+    entree.dossierTravail = m_session.RepertoireDestination;
+    for (int i = 0; i < 4; ++i) {
+        entree.sources[i] = cheminEmplacement(i + 1);
+        entree.apercus[i] = apercu(i + 1)->apercu();
+    }
+    ImageApercu *image1 = apercu(1);
+    PanelInfos->move(PanelInfos->x(), image1->y() + (image1->height() - PanelInfos->height()) / 2);
+    const auto placerVoile = [this](int image) {
+        ImageApercu *cible = apercu(image + 1);
+        PanelInfos->move(cible->x() + (cible->width() - PanelInfos->width()) / 2, PanelInfos->y());
+        PanelInfos->raise();
+        PanelInfos->repaint();
+    };
+
+    const ResultatConstruction resultat =
+        ConstructionTetravue::construire(entree, m_shell, [&](const EtapeConstruction &etape) {
+            switch (etape.type) {
+            case EtapeConstruction::Type::DossierVide:
+                PanelInfos->resize(image1->width(), PanelInfos->height());
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+                sablier = true;
+                QCoreApplication::processEvents();
+                break;
+            case EtapeConstruction::Type::ImageCommence:
+                if (etape.image == 0)
+                    PanelInfos->show();
+                placerVoile(etape.image);
+                if (etape.image > 0)
+                    apercu(etape.image)->repaint();
+                afficherStatut(etape.statut);
+                break;
+            case EtapeConstruction::Type::ImageTerminee:
+                // La fenêtre se repeint et le voile avance entre deux images.
+                if (etape.image < 3)
+                    QCoreApplication::processEvents();
+                break;
+            case EtapeConstruction::Type::Projet:
+                PanelInfos->hide();
+                PanelInfos->repaint();
+                apercu(4)->repaint();
+                afficherStatut(etape.statut);
+                break;
+            }
+        });
+
+    m_session.FichiersAExporter = resultat.fichiers;
+    m_session.DimPhotos = resultat.dimPhotos;
+    m_session.DimSource = resultat.dimSource;
+    if (!resultat.nomFichierPTE.isEmpty())
+        m_session.NomFichierPTE = resultat.nomFichierPTE;
+
+    switch (resultat.issue) {
+    case ResultatConstruction::Issue::Complete:
+        m_session.FichierPTESerie1 = resultat.nomFichierPTE;
+        // Exporter et transférer ne valent que pour l'inscription qui est à l'écran.
+        m_derniereCreationAJour = generation == m_generationSaisie;
+        if (m_derniereCreationAJour)
+            creationTerminee();
+        return true;
+    case ResultatConstruction::Issue::Arretee:
+        m_dialogues.afficherMessage(resultat.message);
+        return false;
+    case ResultatConstruction::Issue::Refusee:
+    case ResultatConstruction::Issue::Echec:
+        m_dialogues.afficherErreur(resultat.message);
+        return false;
+    }
+    return false;
+}
+
+void TFen_PrincipaleZidideror::Bt_TesterQ1Click() {
+    const QString projet = m_session.FichierPTESerie1;
+    if (m_shell.ouvrirDocument(projet))
+        return;
+    const QString affiche = QDir::toNativeSeparators(projet);
+    if (projet.isEmpty() || !QFileInfo::exists(projet))
+        m_dialogues.afficherMessage(
+            QStringLiteral(
+                "Le projet « %1 » est introuvable : créez de nouveau le Tetravue avant de le tester.")
+                .arg(affiche));
+    else
+        m_dialogues.afficherMessage(
+            QStringLiteral("Aucune application n'a pu ouvrir le projet « %1 » : installez "
+                           "PicturesToExe pour tester votre Tetravue.")
+                .arg(affiche));
+}

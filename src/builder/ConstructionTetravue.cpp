@@ -1,0 +1,267 @@
+#include "builder/ConstructionTetravue.h"
+
+#include "app/DirUtils.h"
+#include "app/SessionTetravue.h"
+#include "builder/EchelleVignette.h"
+#include "builder/ModelePTE.h"
+#include "builder/PreparationImage.h"
+#include "files/EcritureAtomique.h"
+#include "files/TexteWindows1252.h"
+#include "platform/OperationsShell.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+
+namespace ConstructionTetravue {
+
+namespace {
+
+const QString AncreDiapositive = QStringLiteral("[slide1]");
+const QString AncreTitre = QStringLiteral("  object Texte1:Text");
+constexpr int LigneCheminProjet = 9;
+
+// Caractères qu'un nom de fichier ne peut pas porter sur les postes et clés USB où le Tetravue
+// sera recopié, en plus des caractères de contrôle.
+const QString CaracteresInterdits = QStringLiteral("<>:\"/\\|?*");
+
+QChar lettre(int image) {
+    return QChar(u'A' + image);
+}
+
+QString ancreImage(int numero) {
+    return QStringLiteral("  object image %1:Image").arg(numero);
+}
+
+// Motif du refus d'un texte qui entre dans un nom de fichier, vide quand il convient.
+QString problemeNom(const QString &texte, const QString &quoi) {
+    for (QChar c : texte) {
+        if (c.unicode() < 32 || c.unicode() == 127)
+            return QStringLiteral(
+                       "%1 contient un caractère de contrôle, qui ne peut pas figurer dans un nom de "
+                       "fichier.")
+                .arg(quoi);
+        if (CaracteresInterdits.contains(c))
+            return QStringLiteral("%1 contient le caractère « %2 », qui ne peut pas figurer dans un nom de "
+                                  "fichier.")
+                .arg(quoi, QString(c));
+    }
+    if (texte == QStringLiteral(".") || texte == QStringLiteral(".."))
+        return QStringLiteral("%1 « %2 » ne peut pas servir de nom de fichier.").arg(quoi, texte);
+    return QString();
+}
+
+bool memeDossier(const QString &a, const QString &b) {
+    return QDir::cleanPath(a) == QDir::cleanPath(b);
+}
+
+// Le format d'heure longue de la locale, sans le fuseau que Qt y ajoute.
+QString formatHeureLongue(const QLocale &locale) {
+    QString format = locale.timeFormat(QLocale::LongFormat);
+    format.remove(QRegularExpression(QStringLiteral("\\s*\\bt+\\b\\s*")));
+    return format.trimmed();
+}
+
+// Une valeur sur une seule ligne : un saut de ligne venu d'un fichier de réglages ajouterait des
+// lignes au bordereau.
+QString surUneLigne(QString texte) {
+    texte.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    texte.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return texte;
+}
+
+ResultatConstruction echec(ResultatConstruction r, ResultatConstruction::Issue issue,
+                           const QString &message) {
+    r.issue = issue;
+    r.message = message;
+    return r;
+}
+
+} // namespace
+
+QString NomProjet(const QString &cleAdherent, const QString &titre) {
+    return cleAdherent + QLatin1Char('-') + titre + QStringLiteral(".pte");
+}
+
+QString NomBordereau(const QString &cleAdherent) {
+    return cleAdherent + QStringLiteral("_Bordereau.txt");
+}
+
+bool RepertoireEstVide(const QString &dossier) {
+    return DirUtils::RepertoireVide(dossier);
+}
+
+QString verifierEntree(const EntreeTetravue &entree) {
+    if (entree.dossierTravail.isEmpty())
+        return QStringLiteral(
+            "Le dossier de travail de l'outil n'est pas défini : la création est impossible.");
+    const QString cle = SessionTetravue::CleAdherent(entree.numeroAdherent);
+    if (cle.isEmpty())
+        return QStringLiteral("Le numéro d'adhérent « %1 » ne contient aucun chiffre : il ne peut pas nommer "
+                              "les fichiers du Tetravue.")
+            .arg(entree.numeroAdherent);
+    QString motif = problemeNom(cle, QStringLiteral("Le numéro d'adhérent"));
+    if (motif.isEmpty())
+        motif = problemeNom(entree.titre, QStringLiteral("Le titre du Tetravue"));
+    if (!motif.isEmpty())
+        return motif + QStringLiteral("\nCorrigez-le puis recommencez la création.");
+
+    const QString dossier = QFileInfo(entree.dossierTravail).absoluteFilePath();
+    for (const QString &nom :
+         QStringList{NomProjet(cle, entree.titre), NomBordereau(cle), NomImagePreparee(cle, u'A')}) {
+        if (nom.toUtf8().size() > 255)
+            return QStringLiteral(
+                "Le titre du Tetravue est trop long pour nommer ses fichiers ; raccourcissez-le "
+                "puis recommencez la création.");
+        // Aucun fichier produit ne doit sortir du dossier de travail.
+        if (!memeDossier(QFileInfo(QDir(dossier).filePath(nom)).absolutePath(), dossier))
+            return QStringLiteral("Le nom « %1 » sortirait du dossier de travail : la création est refusée.")
+                .arg(nom);
+    }
+
+    const QString dossierCanonique = QFileInfo(dossier).canonicalFilePath();
+    for (int i = 0; i < 4; ++i) {
+        const QString &source = entree.sources[i];
+        if (entree.apercus[i].isNull())
+            return QStringLiteral("L'image %1 n'est pas chargée : choisissez-la avant de créer le Tetravue.")
+                .arg(lettre(i));
+        const QFileInfo info(source);
+        const bool dansLeDossier =
+            memeDossier(info.absolutePath(), dossier) ||
+            (!dossierCanonique.isEmpty() && !info.canonicalFilePath().isEmpty() &&
+             memeDossier(QFileInfo(info.canonicalFilePath()).absolutePath(), dossierCanonique));
+        // Le dossier de travail est vidé au début de la création : la photographie y serait perdue.
+        if (dansLeDossier)
+            return QStringLiteral(
+                       "La photographie de l'image %1, « %2 », se trouve dans le dossier de travail de "
+                       "l'outil, qui est vidé à chaque création.\nDéplacez-la dans un autre dossier puis "
+                       "choisissez-la de nouveau.")
+                .arg(lettre(i))
+                .arg(QDir::toNativeSeparators(source));
+    }
+    return QString();
+}
+
+QStringList LignesBordereau(const EntreeTetravue &entree, const QDateTime &instant) {
+    const QLocale locale = QLocale::system();
+    const QString date = locale.toString(instant.date(), QLocale::ShortFormat);
+    const QString heure = locale.toString(instant.time(), formatHeureLongue(locale));
+    return {
+        QStringLiteral("Fichier généré automatiquement par Zidideror.exe, ne pas modifier manuellement."),
+        QStringLiteral("Num_Adherent : ") + surUneLigne(entree.numeroAdherent),
+        QStringLiteral("Prenom : ") + surUneLigne(entree.prenom),
+        QStringLiteral("Nom : ") + surUneLigne(entree.nom),
+        QStringLiteral("Email : ") + surUneLigne(entree.mail),
+        QStringLiteral("Titre du tetravue : ") + surUneLigne(entree.titre),
+        QStringLiteral("Créé le ") + date + QStringLiteral(" à ") + heure,
+        QString(),
+    };
+}
+
+ResultatConstruction construire(const EntreeTetravue &entree, const OperationsShell &shell,
+                                const Rappel &rappel, const ModelePTE *modeleDonne) {
+    using Issue = ResultatConstruction::Issue;
+    ResultatConstruction r;
+    const auto annoncer = [&](EtapeConstruction::Type type, int image, const QString &statut) {
+        if (rappel)
+            rappel(EtapeConstruction{type, image, statut});
+    };
+
+    const QString refus = verifierEntree(entree);
+    if (!refus.isEmpty())
+        return echec(r, Issue::Refusee, refus);
+
+    const QString cle = SessionTetravue::CleAdherent(entree.numeroAdherent);
+    const QString dossier = DirUtils::IncludeTrailingPathDelimiter(entree.dossierTravail);
+
+    // Les fichiers de l'inscription précédente partent à la corbeille ; les sous-dossiers restent.
+    QStringList entrees;
+    if (!DirUtils::RepertoireVide(dossier, &entrees)) {
+        for (const QString &chemin : std::as_const(entrees)) {
+            const QFileInfo info(chemin);
+            if (!info.isDir())
+                shell.envoyerALaCorbeille(chemin);
+        }
+    }
+    annoncer(EtapeConstruction::Type::DossierVide, -1, QString());
+
+    ModelePTE modele;
+    QString erreur;
+    if (modeleDonne)
+        modele = *modeleDonne;
+    else if (!modele.chargerRessource(&erreur))
+        return echec(r, Issue::Echec, erreur);
+
+    for (int i = 0; i < 4; ++i) {
+        annoncer(EtapeConstruction::Type::ImageCommence, i,
+                 QStringLiteral("   Préparation des fichiers de l'image %1...").arg(lettre(i)));
+        const ResultatPreparation p =
+            PreparerEmplacement(entree.apercus[i], entree.sources[i], cle, dossier, lettre(i));
+        if (!p.ok)
+            return echec(r, Issue::Echec, p.erreur);
+        r.dimSource = p.DimSource;
+        r.dimPhotos[i] = p.DimPhoto;
+        r.fichiers << p.cible;
+        annoncer(EtapeConstruction::Type::ImageTerminee, i, QString());
+    }
+    annoncer(EtapeConstruction::Type::Projet, -1, QStringLiteral("   Préparation du fichier PTE..."));
+
+    r.nomFichierPTE = dossier + NomProjet(cle, entree.titre);
+    const auto remplacer = [&](int index, const QString &ligne) {
+        return modele.remplacerLigne(index, ligne, &erreur);
+    };
+
+    const int diapositive = modele.trouverAncre(AncreDiapositive);
+    if (diapositive >= 0 && !remplacer(diapositive + 5, QStringLiteral("SlideID=") + cle))
+        return echec(r, Issue::Echec, erreur);
+    const int titre = modele.trouverAncre(AncreTitre);
+    if (titre >= 0 && !remplacer(titre + 24, QStringLiteral("    Text=\"") + entree.titre + QLatin1Char('"')))
+        return echec(r, Issue::Echec, erreur);
+    if (!remplacer(LigneCheminProjet, QStringLiteral("ProjectFilePath=") + r.nomFichierPTE))
+        return echec(r, Issue::Echec, erreur);
+
+    for (int numero = 1; numero <= 4; ++numero) {
+        const QString ancre = ancreImage(numero);
+        const int ligne = modele.trouverAncre(ancre);
+        if (ligne < 0)
+            return echec(
+                r, Issue::Arretee,
+                QStringLiteral("Impossible de trouver la référence à l'image %1 dans le modèle.\n\"%2\"\n"
+                               "Opération abandonnée")
+                    .arg(numero)
+                    .arg(ancre));
+        const QChar l = lettre(numero - 1);
+        // La dernière position clé de l'image porte l'échelle de sa vignette.
+        const int decalageEchelle = numero == 1 ? 50 : 76;
+        r.dimSource = r.dimPhotos[numero - 1];
+        const QString echelle =
+            EchelleVignette(r.dimSource, entree.supprimerSeparateurs, entree.adapterLargeur);
+        if (!remplacer(ligne,
+                       QStringLiteral("  object ") + cle + QLatin1Char('_') + l + QStringLiteral(":Image")) ||
+            !remplacer(ligne + 27, QStringLiteral("    ImageName=") + dossier + NomImagePreparee(cle, l)) ||
+            !remplacer(ligne + decalageEchelle, QStringLiteral("      ScaleX=") + echelle) ||
+            !remplacer(ligne + decalageEchelle + 1, QStringLiteral("      ScaleY=") + echelle))
+            return echec(r, Issue::Echec, erreur);
+    }
+
+    if (!modele.enregistrer(r.nomFichierPTE, &erreur))
+        return echec(r, Issue::Echec, erreur);
+    r.fichiers << r.nomFichierPTE;
+
+    const QString bordereau = dossier + NomBordereau(cle);
+    const QString texte = LignesBordereau(entree, QDateTime::currentDateTime()).join(QStringLiteral("\r\n")) +
+                          QStringLiteral("\r\n");
+    QString raison;
+    if (EcritureAtomique::ecrire(bordereau, TexteWindows1252::encoder(texte), &raison) !=
+        EcritureAtomique::Resultat::Ecrit)
+        return echec(r, Issue::Echec,
+                     QStringLiteral("Le bordereau d'inscription « %1 » n'a pas pu être écrit : %2")
+                         .arg(QDir::toNativeSeparators(bordereau), raison));
+    r.fichiers << bordereau;
+    r.issue = Issue::Complete;
+    return r;
+}
+
+} // namespace ConstructionTetravue

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "builder/TDimPhoto.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+
+class ModelePTE;
+class OperationsShell;
+
+// Ce que la création d'un Tetravue reçoit : l'inscription telle qu'elle est à l'écran.
+struct EntreeTetravue {
+    QString numeroAdherent; // tel que saisi, tirets compris
+    QString prenom;
+    QString nom;
+    QString mail;
+    QString titre;
+    bool adapterLargeur = false;
+    bool supprimerSeparateurs = false;
+    std::array<QString, 4> sources; // chemins des photographies A à D
+    std::array<QImage, 4> apercus;  // leurs aperçus au quart
+    QString dossierTravail;         // terminé par un séparateur
+};
+
+// Étapes annoncées pendant la création, pour que la fenêtre montre où elle en est.
+struct EtapeConstruction {
+    enum class Type {
+        DossierVide,   // l'ancienne inscription a quitté le dossier de travail
+        ImageCommence, // `image` (0 à 3) va être préparée
+        ImageTerminee, // `image` est préparée
+        Projet,        // les quatre images sont prêtes, le projet s'écrit
+    };
+    Type type = Type::DossierVide;
+    int image = -1;
+    QString statut; // texte de la ligne d'état, vide quand il ne change pas
+};
+
+struct ResultatConstruction {
+    enum class Issue {
+        Complete, // les six fichiers sont écrits
+        Refusee,  // rien n'a été touché : l'inscription ne peut pas être créée telle quelle
+        Arretee,  // le modèle n'a pas la référence d'une image : ni projet ni bordereau
+        Echec,    // une erreur a interrompu la création ; les fichiers écrits avant restent
+    };
+    Issue issue = Issue::Echec;
+    QString message; // à montrer quand l'issue n'est pas Complete
+    QStringList fichiers;
+    std::array<TDimPhoto, 4> dimPhotos{};
+    TDimPhoto dimSource{};
+    QString nomFichierPTE; // chemin du projet, fixé dès que les images sont prêtes
+};
+
+// La création d'un Tetravue, partagée par la fenêtre et la ligne de commande : vide le dossier de
+// travail, prépare les quatre images, écrit le projet de diaporama et le bordereau d'inscription.
+namespace ConstructionTetravue {
+
+using Rappel = std::function<void(const EtapeConstruction &)>;
+
+// Vérifie, avant que rien ne soit supprimé, que l'inscription peut produire ses fichiers dans le
+// dossier de travail et seulement là. Rend le motif du refus, vide quand tout va bien.
+QString verifierEntree(const EntreeTetravue &entree);
+
+// Nom du projet : clé d'adhérent + "-" + titre + ".pte".
+QString NomProjet(const QString &cleAdherent, const QString &titre);
+QString NomBordereau(const QString &cleAdherent);
+
+// Les huit lignes du bordereau (la dernière vide), avec la date et l'heure données.
+QStringList LignesBordereau(const EntreeTetravue &entree, const QDateTime &instant);
+
+// Vrai quand le dossier n'existe pas ou n'a aucune entrée.
+bool RepertoireEstVide(const QString &dossier);
+
+// `modele` remplace le modèle embarqué (un modèle particulier, ou les tests) quand il est donné.
+ResultatConstruction construire(const EntreeTetravue &entree, const OperationsShell &shell,
+                                const Rappel &rappel = {}, const ModelePTE *modele = nullptr);
+
+} // namespace ConstructionTetravue
