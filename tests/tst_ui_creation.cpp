@@ -1,0 +1,201 @@
+// Créer et Tester depuis la fenêtre : états des commandes, voile, messages, création unique.
+#include "app/F_PrincipaleTetravue.h"
+#include "support/DialoguesScriptes.h"
+#include "support/FabriqueJpeg.h"
+#include "support/ShellDeTest.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+namespace {
+
+struct Banc {
+    QTemporaryDir maison;
+    DialoguesScriptes dialogues;
+    ShellDeTest shell;
+    std::unique_ptr<TFen_PrincipaleZidideror> fenetre;
+
+    Banc() {
+        qputenv("HOME", maison.path().toLocal8Bit());
+        fenetre = std::make_unique<TFen_PrincipaleZidideror>(dialogues, shell);
+        auto &f = *fenetre;
+        f.Num_Adherent->setText(QStringLiteral("01-2345-6789"));
+        f.Nom_Tetravue->setText(QStringLiteral("Saisons"));
+        for (int i = 1; i <= 4; ++i) {
+            const QString chemin = maison.filePath(QStringLiteral("p%1.jpg").arg(i));
+            FabriqueJpeg::Ecrire(chemin, FabriqueJpeg::Jpeg(2400, 1600, {}));
+            QString erreur;
+            f.AffecterImage(chemin, i, &erreur);
+        }
+        f.InfosChangent();
+    }
+};
+
+} // namespace
+
+class TestCreation : public QObject {
+    Q_OBJECT
+
+private slots:
+    void creationComplete();
+    void creationArreteeOuEchouee();
+    void uneSeuleCreationEtFenetreGardee();
+    void saisieModifieePendantLaCreation();
+    void tester_data();
+    void tester();
+};
+
+void TestCreation::creationComplete() {
+    Banc banc;
+    auto &f = *banc.fenetre;
+    f.show();
+    QVERIFY(f.Bt_Creer->isEnabled());
+    QStringList etats;
+    bool voileVu = false;
+    // Pendant la création, la boucle d'événements tourne entre deux images.
+    QTimer sonde;
+    connect(&sonde, &QTimer::timeout, &f, [&] {
+        etats << f.statut();
+        voileVu |= f.PanelInfos->isVisible();
+        QVERIFY(!f.Bt_Quitter->isEnabled() || f.statut().isEmpty());
+    });
+    sonde.start(0);
+    QTest::mouseClick(f.Bt_Creer, Qt::LeftButton);
+    sonde.stop();
+    QCOMPARE(banc.dialogues.textesMessages(),
+             QStringList{QStringLiteral("Tous les fichiers ont été créés.")});
+    QVERIFY(voileVu);
+    QVERIFY(etats.contains(QStringLiteral("   Préparation des fichiers de l'image A...")));
+    QVERIFY(f.PanelInfos->isHidden());
+    QVERIFY(f.statut().isEmpty());
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    for (QPushButton *b : {f.Bt_TesterQ1, f.Bt_Export, f.Bt_TransferZip, f.Bt_Quitter, f.Bt_Creer})
+        QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
+    QCOMPARE(f.session().FichiersAExporter.size(), 6);
+    QCOMPARE(f.session().FichierPTESerie1,
+             f.session().RepertoireDestination + QStringLiteral("0123456789-Saisons.pte"));
+    QCOMPARE(f.session().DimPhotos[0], (TDimPhoto{1920, 1280}));
+    QVERIFY(f.session().DonneAEnregistrer); // la création ne change pas l'indicateur
+}
+
+void TestCreation::creationArreteeOuEchouee() {
+    Banc banc;
+    auto &f = *banc.fenetre;
+    f.session().FichierPTESerie1 = QStringLiteral("/ancien/projet.pte");
+    // L'image C, assez petite pour être copiée, a perdu sa source : la création échoue sans succès.
+    const QString source = banc.maison.filePath(QStringLiteral("p3.jpg"));
+    FabriqueJpeg::Ecrire(source, FabriqueJpeg::Jpeg(800, 600, {}));
+    QString erreur;
+    QVERIFY(f.AffecterImage(source, 3, &erreur));
+    QFile::remove(source);
+    f.session().DonneAEnregistrer = false;
+    f.Bt_CreerClick();
+    QCOMPARE(banc.dialogues.messages.size(), 1);
+    QVERIFY(banc.dialogues.messages.constFirst().texte.contains(QStringLiteral("p3.jpg")));
+    for (QPushButton *b : {f.Bt_TesterQ1, f.Bt_Export, f.Bt_TransferZip})
+        QVERIFY(!b->isEnabled());
+    QVERIFY(f.Bt_Quitter->isEnabled());
+    QCOMPARE(f.session().FichierPTESerie1, QStringLiteral("/ancien/projet.pte"));
+    QCOMPARE(f.session().FichiersAExporter.size(), 2);
+    QVERIFY(f.statut().isEmpty());
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+
+    // Un titre qui ne peut pas nommer un fichier est refusé avant que rien ne soit effacé.
+    f.Nom_Tetravue->setText(QStringLiteral("a/b"));
+    banc.dialogues.messages.clear();
+    f.Bt_CreerClick();
+    QCOMPARE(banc.dialogues.messages.size(), 1);
+    QVERIFY(QFile::exists(f.session().RepertoireDestination + QStringLiteral("0123456789_A.jpg")));
+
+    // Sans dossier de travail, rien n'est tenté.
+    f.session().RepertoireDestination.clear();
+    f.Bt_CreerClick();
+    QCOMPARE(banc.dialogues.messages.size(), 2);
+}
+
+void TestCreation::uneSeuleCreationEtFenetreGardee() {
+    Banc banc;
+    auto &f = *banc.fenetre;
+    f.show();
+    int relances = 0;
+    bool fermee = true;
+    bool premiere = true;
+    QTimer sonde;
+    connect(&sonde, &QTimer::timeout, &f, [&] {
+        if (!f.creationEnCours() || !premiere)
+            return;
+        premiere = false;
+        relances += f.CreerFichiers() ? 1 : 0;
+        fermee = f.close();
+    });
+    sonde.start(0);
+    f.Bt_CreerClick();
+    sonde.stop();
+    QVERIFY(!premiere);
+    QCOMPARE(relances, 0);
+    QVERIFY(!fermee);
+    QVERIFY(f.isVisible());
+    QVERIFY(banc.dialogues.questions.isEmpty());
+    QVERIFY(f.Bt_Export->isEnabled());
+}
+
+void TestCreation::saisieModifieePendantLaCreation() {
+    Banc banc;
+    auto &f = *banc.fenetre;
+    bool modifie = false;
+    QTimer sonde;
+    connect(&sonde, &QTimer::timeout, &f, [&] {
+        if (f.creationEnCours() && !modifie) {
+            modifie = true;
+            f.Ed_Prenom->setText(QStringLiteral("Autre"));
+        }
+    });
+    sonde.start(0);
+    f.Bt_CreerClick();
+    sonde.stop();
+    QVERIFY(modifie);
+    QCOMPARE(banc.dialogues.messages.size(), 1);
+    QVERIFY(banc.dialogues.messages.constFirst().texte.startsWith(
+        QStringLiteral("Tous les fichiers ont été créés.\n")));
+    for (QPushButton *b : {f.Bt_TesterQ1, f.Bt_Export, f.Bt_TransferZip})
+        QVERIFY(!b->isEnabled());
+    QVERIFY(f.Bt_Creer->isEnabled());
+}
+
+void TestCreation::tester_data() {
+    QTest::addColumn<bool>("projetPresent");
+    QTest::addColumn<bool>("applicationPresente");
+    QTest::addColumn<int>("messages");
+    QTest::newRow("projet ouvert") << true << true << 0;
+    QTest::newRow("aucune application") << true << false << 1;
+    QTest::newRow("projet effacé") << false << false << 1;
+}
+
+void TestCreation::tester() {
+    QFETCH(bool, projetPresent);
+    QFETCH(bool, applicationPresente);
+    QFETCH(int, messages);
+    Banc banc;
+    auto &f = *banc.fenetre;
+    f.Bt_CreerClick();
+    banc.dialogues.messages.clear();
+    if (!projetPresent)
+        QFile::remove(f.session().FichierPTESerie1);
+    banc.shell.ouvertureReussit = applicationPresente;
+    QTest::mouseClick(f.Bt_TesterQ1, Qt::LeftButton);
+    QCOMPARE(banc.shell.documentsOuverts, QStringList{f.session().FichierPTESerie1});
+    QCOMPARE(banc.dialogues.messages.size(), messages);
+    if (messages)
+        QVERIFY(
+            banc.dialogues.messages.constFirst().texte.contains(QStringLiteral("0123456789-Saisons.pte")));
+}
+
+QTEST_MAIN(TestCreation)
+#include "tst_ui_creation.moc"
