@@ -14,7 +14,12 @@ bool ServeurFTPTest::demarrer(const Options &options) {
     m_options = options;
     m_erreur.clear();
     m_journal.clear();
-    if (!m_racine.isValid()) {
+    if (!m_racine || !options.dossierParent.isEmpty())
+        m_racine =
+            options.dossierParent.isEmpty()
+                ? std::make_unique<QTemporaryDir>()
+                : std::make_unique<QTemporaryDir>(options.dossierParent + QStringLiteral("/ftp-XXXXXX"));
+    if (!m_racine->isValid()) {
         m_erreur = QStringLiteral("dossier temporaire impossible");
         return false;
     }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <memory>
 
 // Lance un vrai serveur FTP (pyftpdlib de Debian, /usr/bin/python3) sur 127.0.0.1 et un port
 // libre, avec un compte et des dossiers donnés, mode actif permis vers 127.0.0.1. Il sert un
@@ -15,6 +16,7 @@ public:
         QString motDePasse = QStringLiteral("Secret42");
         QStringList dossiers = {QStringLiteral("UR00"), QStringLiteral("UR12")};
         bool sansMlsd = false; // LIST seulement
+        QString dossierParent; // où créer la racine servie ; vide : dossier temporaire du système
         int delaiDemarrageMs = 15000;
     };
 
@@ -34,7 +36,7 @@ public:
     QString utilisateur() const { return m_options.utilisateur; }
     QString motDePasse() const { return m_options.motDePasse; }
     // Dossier local servi comme racine « / ».
-    QString racine() const { return m_racine.path(); }
+    QString racine() const { return m_racine ? m_racine->path() : QString(); }
     // Chemin local d'un chemin du serveur (« /UR00/a.zip »).
     QString cheminLocal(const QString &cheminFTP) const;
     QString erreur() const { return m_erreur; }
@@ -43,7 +45,7 @@ public:
 
 private:
     Options m_options;
-    QTemporaryDir m_racine;
+    std::unique_ptr<QTemporaryDir> m_racine;
     QProcess m_processus;
     quint16 m_port = 0;
     QString m_erreur;

@@ -54,7 +54,6 @@ void SessionFTP::rompre(const QString &raison) {
     qCDebug(lcFTP) << "rupture :" << raison;
     m_erreur = raison;
     m_rompue = true;
-    m_aEnvoyer.clear();
     m_reponseFinale.reset();
     fermerDonnees();
     if (m_controle)
@@ -482,7 +481,6 @@ void SessionFTP::fermerDonnees() {
 
 bool SessionFTP::ouvrirTransfert(const QString &verbe, const QString &nom) {
     m_reponseFinale.reset();
-    m_aEnvoyer.clear();
     if (!preparerDonnees())
         return false;
     if (!envoyer(verbe, nom, Attente::OuvertureTransfert)) {
@@ -541,29 +539,28 @@ bool SessionFTP::debuterEnvoi(const QString &nom) {
     return ouvrirTransfert(QStringLiteral("STOR"), nom);
 }
 
-bool SessionFTP::ecrire(QByteArrayView donnees, bool dernier) {
+bool SessionFTP::ecrire(const QByteArray &bloc, bool dernier) {
     if (m_attente != Attente::FinTransfert || !m_donnees) {
         m_erreur = QStringLiteral("Aucun envoi en cours.");
         return false;
     }
-    m_aEnvoyer.append(donnees);
-    if (m_aEnvoyer.size() < TailleBlocReseau && !dernier)
-        return true;
+    if (m_donnees->state() != QAbstractSocket::ConnectedState) {
+        m_erreur = QStringLiteral("La connexion de données a été coupée pendant l'envoi.");
+        return false;
+    }
+    if (m_donnees->write(bloc) != bloc.size()) {
+        m_erreur = QStringLiteral("Écriture refusée sur la connexion de données : %1.")
+                       .arg(m_donnees->errorString());
+        return false;
+    }
+    // Tout ce que le système accepte part tout de suite, sans attendre la boucle d'événements.
+    m_donnees->flush();
     return pousser(dernier ? 0 : SeuilTamponEnvoi);
 }
 
-// Confie le bloc en cours à la connexion de données, puis attend que le tampon d'envoi
-// redescende sous `seuil` ; le délai ne court que tant que rien ne part.
+// Attend que le tampon d'envoi redescende sous `seuil` ; le délai ne court que tant que rien
+// ne part. Une réponse du serveur pendant l'envoi l'interrompt.
 bool SessionFTP::pousser(qint64 seuil) {
-    if (!m_aEnvoyer.isEmpty() && m_donnees->state() == QAbstractSocket::ConnectedState) {
-        if (m_donnees->write(m_aEnvoyer) != m_aEnvoyer.size()) {
-            m_erreur = QStringLiteral("Écriture refusée sur la connexion de données : %1.")
-                           .arg(m_donnees->errorString());
-            return false;
-        }
-        m_aEnvoyer.resize(0);
-        m_donnees->flush();
-    }
     qint64 restant = m_donnees->bytesToWrite();
     QDeadlineTimer echeance(m_delais.donneesMs);
     attendre(echeance, [&] {
@@ -590,7 +587,7 @@ bool SessionFTP::pousser(qint64 seuil) {
         m_erreur = QStringLiteral("La connexion de commande a été perdue pendant l'envoi.");
         return false;
     }
-    if (m_donnees->state() != QAbstractSocket::ConnectedState || !m_aEnvoyer.isEmpty()) {
+    if (m_donnees->state() != QAbstractSocket::ConnectedState) {
         m_erreur = QStringLiteral("La connexion de données a été coupée pendant l'envoi.");
         return false;
     }
@@ -677,7 +674,6 @@ bool SessionFTP::conclureTransfert(const QString &quoi) {
 
 void SessionFTP::abandonnerTransfert() {
     const QString premiereFaute = m_erreur;
-    m_aEnvoyer.clear();
     if (m_attente != Attente::FinTransfert) {
         fermerDonnees();
         return;

@@ -64,8 +64,6 @@ public:
     };
     Q_ENUM(Attente)
 
-    // Les petits blocs des appelants sont regroupés avant d'aller au réseau.
-    static constexpr qsizetype TailleBlocReseau = 256 * 1024;
     // Au-delà de ce qui attend dans notre tampon d'envoi, on laisse le système le vider.
     static constexpr qint64 SeuilTamponEnvoi = 1024 * 1024;
     static constexpr qint64 TailleMaxListe = 16 * 1024 * 1024;
@@ -102,10 +100,11 @@ public:
     // MLSD quand le serveur l'offre, LIST sinon ; `chemin` vide : le dossier courant.
     bool lister(QList<EntreeFTP> &entrees, const QString &chemin = QString(), bool forcerList = false);
 
-    // Envoi en flux : debuterEnvoi, ecrire autant que voulu, puis terminerEnvoi, ou
-    // abandonnerTransfert après une faute. `dernier` vide aussitôt le tampon vers le réseau.
+    // Envoi en flux : debuterEnvoi, ecrire autant de blocs que voulu, puis terminerEnvoi, ou
+    // abandonnerTransfert après une faute. Le bloc est partagé avec la connexion, sans copie
+    // (l'appelant ne doit plus le modifier) ; `dernier` attend en plus que tout soit parti.
     bool debuterEnvoi(const QString &nom);
-    bool ecrire(QByteArrayView donnees, bool dernier);
+    bool ecrire(const QByteArray &bloc, bool dernier);
     bool terminerEnvoi();
 
     // Réception en flux : lire rend le nombre d'octets lus, 0 à la fin du fichier, -1 en faute.
@@ -152,5 +151,4 @@ private:
     bool m_utf8 = false;
     // Réponse finale arrivée pendant le transfert (refus ou coupure en cours de route).
     std::optional<ReponseFTP> m_reponseFinale;
-    QByteArray m_aEnvoyer;
 };

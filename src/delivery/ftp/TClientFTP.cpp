@@ -199,7 +199,8 @@ bool TClientFTP::Envoyer(const QString &FichierLocal, const QString &FichierFTP,
     }
     // Le fichier local d'abord : sans lui, rien ne doit être créé sur le serveur.
     QFile local(FichierLocal);
-    if (QFileInfo(FichierLocal).isDir() || !local.open(QIODevice::ReadOnly)) {
+    // Sans tampon : les grandes lectures vont droit dans les blocs confiés au réseau.
+    if (QFileInfo(FichierLocal).isDir() || !local.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         FDetailFaute = QStringLiteral("Impossible de lire le fichier %1.").arg(FichierLocal);
         return false;
     }
@@ -215,14 +216,16 @@ bool TClientFTP::Envoyer(const QString &FichierLocal, const QString &FichierFTP,
     if (!Resultat(session->debuterEnvoi(FichierFTP)))
         return false;
 
-    QByteArray bloc(TailleBloc, Qt::Uninitialized);
     qint64 total = 0;
     qint64 mesure = 0;
     QElapsedTimer horloge;
     horloge.start();
     bool reussi = true;
-    for (;;) {
-        const qint64 lus = local.read(bloc.data(), TailleBloc);
+    bool finFichier = false;
+    while (reussi && !finFichier) {
+        // Un bloc neuf à chaque lecture : le précédent appartient encore à la connexion.
+        QByteArray lecture(TailleLecture, Qt::Uninitialized);
+        const qint64 lus = local.read(lecture.data(), TailleLecture);
         if (lus < 0) {
             FDetailFaute = QStringLiteral("Lecture du fichier %1 impossible : %2.")
                                .arg(FichierLocal, local.errorString());
@@ -231,18 +234,24 @@ bool TClientFTP::Envoyer(const QString &FichierLocal, const QString &FichierFTP,
         }
         if (lus == 0)
             break;
-        // Seul le temps passé à écrire sur le réseau compte, en millisecondes d'horloge.
-        const qint64 top = horloge.elapsed();
-        if (!session->ecrire(QByteArrayView(bloc.constData(), lus), local.atEnd())) {
-            Resultat(false);
-            reussi = false;
-            break;
+        lecture.resize(lus);
+        finFichier = local.atEnd();
+        for (qint64 debut = 0; debut < lus; debut += TailleBloc) {
+            const qint64 taille = qMin(TailleBloc, lus - debut);
+            // Seul le temps passé à écrire sur le réseau compte, en millisecondes d'horloge ; il
+            // tombe sur le bloc qui termine la lecture, celui qui part réellement.
+            const qint64 top = horloge.elapsed();
+            if (debut + taille == lus && !session->ecrire(lecture, finFichier)) {
+                Resultat(false);
+                reussi = false;
+                break;
+            }
+            total += taille;
+            mesure += horloge.elapsed() - top;
+            qCDebug(lcFTP) << "bloc envoyé" << taille;
+            if (Suivi)
+                emit OnFTPUploadProgression(this, Pourcentage(total, Taille), Vitesse(total, mesure));
         }
-        total += lus;
-        mesure += horloge.elapsed() - top;
-        qCDebug(lcFTP) << "bloc envoyé" << lus;
-        if (Suivi)
-            emit OnFTPUploadProgression(this, Pourcentage(total, Taille), Vitesse(total, mesure));
     }
     if (!reussi) {
         session->abandonnerTransfert();

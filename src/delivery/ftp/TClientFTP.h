@@ -36,7 +36,10 @@ class TClientFTP : public QObject {
     Q_PROPERTY(bool Connected READ Connected WRITE setConnected)
 
 public:
+    // Progression et mesure du temps par bloc de 4096 octets ; le fichier local est lu, et le
+    // réseau écrit, par lectures plus grandes découpées en blocs.
     static constexpr qint64 TailleBloc = 4096;
+    static constexpr qint64 TailleLecture = 64 * TailleBloc;
 
     explicit TClientFTP(QObject *Owner = nullptr);
     ~TClientFTP() override;
