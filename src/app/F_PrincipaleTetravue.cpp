@@ -5,6 +5,7 @@
 #include "about/FileVersionInfo.h"
 #include "app/widgets/Ancrage.h"
 #include "app/widgets/ImageApercu.h"
+#include "delivery/F_FTPZip.h"
 #include "platform/Dialogues.h"
 #include "platform/OperationsShell.h"
 
@@ -421,7 +422,16 @@ void TFen_PrincipaleZidideror::Apropos1Click() {
     boite.exec();
 }
 
-void TFen_PrincipaleZidideror::ouvrirTransfert(const QString &, const QString &) {}
+void TFen_PrincipaleZidideror::ouvrirTransfert(const QString &codeRegion, const QString &cheminPaquet) {
+    const TFen_FTPZip::Inscription inscription{Num_Adherent->text(), Ed_Prenom->text(), Ed_Nom->text(),
+                                               Ed_Mail->text(), Nom_Tetravue->text()};
+    TFen_FTPZip transfert(this, m_session.RepertoireDestination, m_dialogues, m_constantes, inscription);
+    transfert.setNumUR(codeRegion);
+    transfert.LeFichierZip = cheminPaquet;
+    if (m_reglageTransfert)
+        m_reglageTransfert(transfert);
+    transfert.exec();
+}
 
 void TFen_PrincipaleZidideror::restaurerPreferences() {
     QString erreur;

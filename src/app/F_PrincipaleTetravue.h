@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/SessionTetravue.h"
+#include "delivery/ConstantesDeploiement.h"
 #include "files/EnvironnementFenetreQt.h"
 #include "files/TStockageFenetre.h"
 #include "files/TStockageIni.h"
@@ -8,6 +9,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <array>
+#include <functional>
 
 class Ancrage;
 class Dialogues;
@@ -23,6 +25,7 @@ class QMenu;
 class QPushButton;
 class QRadioButton;
 class QWidget;
+class TFen_FTPZip;
 
 // Fenêtre principale : elle détient toute la session de l'inscription en cours. Les contrôles
 // gardent les noms de la conception pour que les règles de l'outil s'y lisent directement.
@@ -35,6 +38,13 @@ public:
 
     TFen_PrincipaleZidideror(Dialogues &dialogues, OperationsShell &shell, QWidget *parent = nullptr);
     ~TFen_PrincipaleZidideror() override;
+
+    // Serveurs de livraison : ceux de la construction, ou ceux des tests.
+    void setConstantesDeploiement(const ConstantesDeploiement &constantes) { m_constantes = constantes; }
+    // Réglage appliqué à la fenêtre de transfert avant qu'elle ne s'ouvre (délais des tests).
+    void setReglageTransfert(std::function<void(TFen_FTPZip &)> reglage) {
+        m_reglageTransfert = std::move(reglage);
+    }
 
     SessionTetravue &session() { return m_session; }
     const SessionTetravue &session() const { return m_session; }
@@ -177,5 +187,8 @@ private:
     bool m_detruite = false;
     bool m_creationEnCours = false;
     bool m_derniereCreationAJour = true;
-    int m_generationSaisie = 0; // change à chaque rafraîchissement de l'inscription
+    int m_generationSaisie = 0;
+    ConstantesDeploiement m_constantes = ConstantesDeploiement::compilees();
+    std::function<void(TFen_FTPZip &)>
+        m_reglageTransfert; // change à chaque rafraîchissement de l'inscription
 };

@@ -1,0 +1,412 @@
+// Fenêtre de transfert et chemin complet d'une inscription : création, paquet, envoi FTP
+// (pyftpdlib) et avis par courriel (aiosmtpd), lancés par les tests sur 127.0.0.1.
+#include "app/F_PrincipaleTetravue.h"
+#include "delivery/F_FTPZip.h"
+#include "delivery/ftp/TClientFTP.h"
+#include "delivery/widgets/VoyantLed.h"
+#include "support/DialoguesScriptes.h"
+#include "support/FabriqueJpeg.h"
+#include "support/PairSmtpScripte.h"
+#include "support/ServeurFTPTest.h"
+#include "support/ServeurSmtpPython.h"
+#include "support/ShellDeTest.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+namespace {
+
+const QString CompteSmtp = QStringLiteral("relais-tvx");
+const QString MotDePasseSmtp = QStringLiteral("Mdp12345");
+const QString Destinataire = QStringLiteral("inscriptions@tetravue.test");
+const QString CopieCachee = QStringLiteral("suivi@tetravue.test");
+const QString ExpediteurDefaut = QStringLiteral("envoi@relais.test");
+
+QString succes(const QString &lieu) {
+    return QStringLiteral(
+               "Votre tetravue a bien été transféré sur le Serveur LNA.\nPour terminer, merci de vous rendre "
+               "sur ") +
+           lieu + QStringLiteral("\nafin de finaliser votre inscription.");
+}
+
+ConstantesDeploiement constantes(const ServeurFTPTest *ftp, quint16 portSmtp) {
+    ConstantesDeploiement c;
+    if (ftp) {
+        c.ftpHote = ftp->hote();
+        c.ftpCompte = ftp->utilisateur();
+        c.ftpMotDePasse = ftp->motDePasse();
+        c.ftpPort = ftp->port();
+    }
+    c.smtpHote = QStringLiteral("127.0.0.1");
+    c.smtpPort = QString::number(portSmtp);
+    c.smtpCompte = CompteSmtp;
+    c.smtpMotDePasse = MotDePasseSmtp;
+    c.expediteurDefaut = ExpediteurDefaut;
+    c.destinataire = Destinataire;
+    c.copieCachee = CopieCachee;
+    return c;
+}
+
+// Vérifie avec le lecteur ZIP de Python que l'archive contient exactement ces fichiers.
+bool archiveContient(const QString &archive, const QStringList &fichiers, QString *detail) {
+    QStringList arguments{
+        QStringLiteral("-c"),
+        QStringLiteral("import sys, zipfile, os\n"
+                       "z = zipfile.ZipFile(sys.argv[1])\n"
+                       "assert z.testzip() is None\n"
+                       "noms = sorted(z.namelist())\n"
+                       "attendus = sorted(os.path.basename(f) for f in sys.argv[2:])\n"
+                       "assert noms == attendus, (noms, attendus)\n"
+                       "for f in sys.argv[2:]:\n"
+                       "    assert z.read(os.path.basename(f)) == open(f, 'rb').read(), f\n"),
+        archive};
+    arguments << fichiers;
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), arguments);
+    python.waitForFinished(30000);
+    *detail = QString::fromUtf8(python.readAllStandardError());
+    return python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0;
+}
+
+struct Banc {
+    QTemporaryDir maison;
+    DialoguesScriptes dialogues;
+    ShellDeTest shell;
+    std::unique_ptr<TFen_PrincipaleZidideror> fenetre;
+
+    explicit Banc(const ConstantesDeploiement &c) {
+        qputenv("HOME", maison.path().toLocal8Bit());
+        fenetre = std::make_unique<TFen_PrincipaleZidideror>(dialogues, shell);
+        fenetre->setConstantesDeploiement(c);
+    }
+
+    // Quatre photographies, un numéro, un titre, puis Créer.
+    void creer(const QString &numero, const QString &nom = QStringLiteral("DUPONT"),
+               const QString &mail = QString()) {
+        auto &f = *fenetre;
+        f.Num_Adherent->setText(numero);
+        f.Ed_Prenom->setText(QStringLiteral("Jean"));
+        f.Ed_Nom->setText(nom);
+        f.Ed_Mail->setText(mail);
+        f.Nom_Tetravue->setText(QStringLiteral("Les saisons"));
+        for (int i = 1; i <= 4; ++i) {
+            const QString chemin = maison.filePath(QStringLiteral("p%1.jpg").arg(i));
+            FabriqueJpeg::Ecrire(chemin, FabriqueJpeg::Jpeg(1200 + 100 * i, 800));
+            QString erreur;
+            QVERIFY2(f.AffecterImage(chemin, i, &erreur), qPrintable(erreur));
+        }
+        f.InfosChangent();
+        f.Bt_CreerClick();
+        QCOMPARE(dialogues.textesMessages().last(), QStringLiteral("Tous les fichiers ont été créés."));
+        dialogues.messages.clear();
+    }
+
+    void transferer() {
+        dialogues.reponses.enqueue(Dialogues::Reponse::Oui);
+        fenetre->Bt_TransferZipClick();
+    }
+};
+
+} // namespace
+
+class TestTransfert : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void fermeeAvantLeDepart();
+    void transfertReussi();
+    void echecs_data();
+    void echecs();
+    void cheminCompletRegional();
+    void cheminCompletNational();
+    void nationalParLeNumero();
+    void courrielRefuse();
+    void courrielSansReponse();
+    void courrielImpossible_data();
+    void courrielImpossible();
+
+private:
+    ServeurFTPTest m_ftp;
+};
+
+void TestTransfert::initTestCase() {
+    ServeurFTPTest::Options options;
+    options.dossiers = {QStringLiteral("UR00"), QStringLiteral("UR12")};
+    QVERIFY2(m_ftp.demarrer(options), qPrintable(m_ftp.erreur()));
+}
+
+void TestTransfert::fermeeAvantLeDepart() {
+    QTemporaryDir travail;
+    DialoguesScriptes dialogues;
+    const QString liste = travail.filePath(QStringLiteral("FTPDIR.TXT"));
+    FabriqueJpeg::Ecrire(liste, "liste");
+    TFen_FTPZip dialogue(nullptr, travail.path(), dialogues, constantes(&m_ftp, 0), {});
+    dialogue.setNumUR(QStringLiteral("12"));
+    dialogue.LeFichierZip = travail.filePath(QStringLiteral("1234567890.zip"));
+    QCOMPARE(dialogue.windowTitle(), QStringLiteral("Inscription et transfert des fichiers"));
+    QCOMPARE(dialogue.size(), QSize(412, 224));
+    QTimer::singleShot(300, &dialogue, [&] { dialogue.Bt_Fermer->click(); });
+    dialogue.exec();
+    QVERIFY(!dialogue.transfertCommence());
+    QVERIFY(!QFile::exists(liste));
+    QVERIFY(dialogues.messages.isEmpty());
+    QVERIFY(dialogue.Lb_FichierZip->text().endsWith(QStringLiteral("1234567890.zip (0.0 Moctets)")));
+}
+
+void TestTransfert::transfertReussi() {
+    QTemporaryDir travail;
+    DialoguesScriptes dialogues;
+    const QString paquet = travail.filePath(QStringLiteral("1234567890.zip"));
+    QByteArray contenu(2'345'678, '\0');
+    for (int i = 0; i < contenu.size(); ++i)
+        contenu[i] = char(i * 7);
+    FabriqueJpeg::Ecrire(paquet, contenu);
+    TFen_FTPZip dialogue(nullptr, travail.path(), dialogues, constantes(&m_ftp, 0), {});
+    dialogue.setNumUR(QStringLiteral("12"));
+    dialogue.LeFichierZip = paquet;
+
+    QList<int> pourcentages;
+    connect(dialogue.Avancement, &QProgressBar::valueChanged, &dialogue, [&](int v) { pourcentages << v; });
+    bool fermetureRefusee = false, tente = false;
+    QTimer sonde;
+    connect(&sonde, &QTimer::timeout, &dialogue, [&] {
+        if (dialogue.transfertCommence() && !dialogue.Bt_Fermer->isEnabled() && !tente) {
+            tente = true;
+            static_cast<QDialog &>(dialogue).reject();
+            fermetureRefusee = !dialogue.close() && dialogue.isVisible();
+        }
+    });
+    sonde.start(0);
+    QColor voyantAuMessage;
+    QString libelleAuMessage;
+    dialogues.surMessage = [&](const DialoguesScriptes::Message &) {
+        voyantAuMessage = dialogue.LedConnexion->couleurAffichee();
+        libelleAuMessage = dialogue.Lb_Connexion->text();
+    };
+    QElapsedTimer chrono;
+    chrono.start();
+    dialogue.exec();
+    sonde.stop();
+    QVERIFY(chrono.elapsed() >= 1400);
+    QCOMPARE(dialogues.textesMessages(),
+             QStringList{succes(QStringLiteral("le site des concours de l'UR12 "))});
+    QCOMPARE(FabriqueJpeg::Lire(m_ftp.cheminLocal(QStringLiteral("/UR12/1234567890.zip"))), contenu);
+    QVERIFY(dialogue.Lb_FichierZip->text().endsWith(QStringLiteral("1234567890.zip (2.3 Moctets)")));
+    QVERIFY(tente);
+    QVERIFY(fermetureRefusee);
+    // La barre a avancé par étapes jusqu'à 100.
+    QVERIFY(pourcentages.size() > 10);
+    QCOMPARE(pourcentages.last(), 100);
+    QVERIFY(std::is_sorted(pourcentages.begin(), pourcentages.end()));
+    // Le message est montré connexion ouverte ; ensuite déconnexion, voyant rouge, fenêtre fermée.
+    QCOMPARE(voyantAuMessage, QColor(0, 255, 0));
+    QCOMPARE(libelleAuMessage, QStringLiteral("Connecté au serveur"));
+    QCOMPARE(dialogue.LedConnexion->couleurAffichee(), QColor(255, 0, 0));
+    QCOMPARE(dialogue.Lb_Connexion->text(), QStringLiteral("En attente de connection"));
+    QVERIFY(!dialogue.isVisible());
+    QVERIFY(dialogue.Bt_Fermer->isEnabled());
+}
+
+void TestTransfert::echecs_data() {
+    QTest::addColumn<QString>("region");
+    QTest::addColumn<bool>("mauvaisMotDePasse");
+    QTest::addColumn<bool>("paquetPresent");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("mot de passe refusé")
+        << "12" << true << true << "Il n'a pas été possible de se connecter au Serveur LNA. ";
+    QTest::newRow("dossier de région absent")
+        << "34" << false << true
+        << "Il n'a pas été possible d'atteindre les répertoires dédiés sur le Serveur LNA. ";
+    QTest::newRow("paquet absent")
+        << "12" << false << false
+        << "Il n'a pas été possible de transférer votre tetravue sur le Serveur LNA. ";
+}
+
+void TestTransfert::echecs() {
+    QFETCH(QString, region);
+    QFETCH(bool, mauvaisMotDePasse);
+    QFETCH(bool, paquetPresent);
+    QFETCH(QString, message);
+    QTemporaryDir travail;
+    DialoguesScriptes dialogues;
+    ConstantesDeploiement c = constantes(&m_ftp, 0);
+    if (mauvaisMotDePasse)
+        c.ftpMotDePasse = QStringLiteral("faux");
+    const QString paquet = travail.filePath(QStringLiteral("5555555555.zip"));
+    if (paquetPresent)
+        FabriqueJpeg::Ecrire(paquet, "PK");
+    TFen_FTPZip dialogue(nullptr, travail.path(), dialogues, c, {});
+    dialogue.setNumUR(region);
+    dialogue.LeFichierZip = paquet;
+    dialogue.exec();
+    QCOMPARE(dialogues.textesMessages(), QStringList{message});
+    QCOMPARE(dialogue.LedConnexion->couleurAffichee(), QColor(255, 0, 0));
+    QVERIFY(!dialogue.isVisible());
+    if (!paquetPresent)
+        QVERIFY(dialogue.Lb_FichierZip->text().endsWith(QStringLiteral("(0.0 Moctets)")));
+    QVERIFY(!QFile::exists(m_ftp.cheminLocal(QStringLiteral("/UR12/5555555555.zip"))));
+}
+
+void TestTransfert::cheminCompletRegional() {
+    ServeurSmtpPython smtp;
+    QString erreur;
+    QVERIFY2(smtp.demarrer(CompteSmtp, MotDePasseSmtp, &erreur), qPrintable(erreur));
+    Banc banc(constantes(&m_ftp, smtp.port()));
+    banc.creer(QStringLiteral("12-3456-7890"));
+    banc.fenetre->TypeCompetRegionaux->setChecked(true);
+    for (int fois = 1; fois <= 2; ++fois) {
+        banc.transferer();
+        QCOMPARE(banc.dialogues.textesMessages(),
+                 QStringList{succes(QStringLiteral("le site des concours de l'UR12 "))});
+        QString detail;
+        QVERIFY2(archiveContient(m_ftp.cheminLocal(QStringLiteral("/UR12/1234567890.zip")),
+                                 banc.fenetre->session().FichiersAExporter, &detail),
+                 qPrintable(detail));
+        banc.dialogues.messages.clear();
+    }
+    QVERIFY(smtp.messagesRecus().isEmpty());
+    // Le paquet reste dans le dossier de travail et le bouton reste disponible.
+    QVERIFY(QFile::exists(banc.fenetre->session().RepertoireDestination + QStringLiteral("1234567890.zip")));
+    QVERIFY(banc.fenetre->Bt_TransferZip->isEnabled());
+}
+
+void TestTransfert::cheminCompletNational() {
+    ServeurSmtpPython smtp;
+    QString erreur;
+    QVERIFY2(smtp.demarrer(CompteSmtp, MotDePasseSmtp, &erreur), qPrintable(erreur));
+    Banc banc(constantes(&m_ftp, smtp.port()));
+    banc.creer(QStringLiteral("01-2345-6789"), QStringLiteral(".NET"));
+    banc.transferer();
+    QCOMPARE(banc.dialogues.textesMessages(),
+             QStringList{succes(QStringLiteral("le site des concours nationaux "))});
+    QVERIFY(QFile::exists(m_ftp.cheminLocal(QStringLiteral("/UR00/0123456789.zip"))));
+
+    const auto recus = smtp.messagesRecus();
+    QCOMPARE(recus.size(), 1);
+    QCOMPARE(recus.at(0).expediteur, ExpediteurDefaut);
+    QCOMPARE(recus.at(0).destinataires, QStringList({Destinataire, CopieCachee}));
+    const QByteArray octets = recus.at(0).octets;
+    const QList<QByteArray> lignes = octets.split('\n');
+    QStringList entetes;
+    for (const QByteArray &l : lignes) {
+        if (l == "\r" || l.isEmpty())
+            break;
+        entetes << QString::fromLatin1(l.left(l.indexOf(':')));
+    }
+    QCOMPARE(entetes,
+             QStringList({QStringLiteral("From"), QStringLiteral("To"), QStringLiteral("Subject"),
+                          QStringLiteral("Sender"), QStringLiteral("Mime-Version"),
+                          QStringLiteral("Content-Type"), QStringLiteral("Content-Transfer-Encoding"),
+                          QStringLiteral("Date"), QStringLiteral("Message-ID"), QStringLiteral("X-Mailer")}));
+    QVERIFY(octets.contains(QByteArray("From: " + ExpediteurDefaut.toLatin1() + "\r\n")));
+    QVERIFY(octets.contains(QByteArray("Sender: " + ExpediteurDefaut.toLatin1() + "\r\n")));
+    QVERIFY(octets.contains(QByteArray("To: " + Destinataire.toLatin1() + "\r\n")));
+    QVERIFY(octets.contains("Subject: Inscription d'un tetravue pour le National\r\n"));
+    QVERIFY(octets.contains("Content-Type: text/plain; charset=\"windows-1252\"\r\n"));
+    QVERIFY(octets.contains("Content-Transfer-Encoding: 8bit\r\n"));
+    QVERIFY(octets.contains("X-Mailer: Composant SMTP Tetravue V8.8\r\n"));
+    QVERIFY(!octets.contains("Bcc"));
+    QVERIFY(!octets.contains(CopieCachee.toLatin1()));
+    QVERIFY2(octets.contains(
+                 "\r\n\r\n.NET Jean N\xB0 01-2345-6789 vient de transf\xE9rer le tetravue : Les saisons."),
+             octets.constData());
+}
+
+void TestTransfert::nationalParLeNumero() {
+    ServeurSmtpPython smtp;
+    QString erreur;
+    QVERIFY2(smtp.demarrer(CompteSmtp, MotDePasseSmtp, &erreur), qPrintable(erreur));
+    ServeurFTPTest ftp;
+    QVERIFY(ftp.demarrer());
+    Banc banc(constantes(&ftp, smtp.port()));
+    banc.creer(QStringLiteral("00-1111-2222"), QStringLiteral("DUPONT"), QStringLiteral("jean@exemple.fr"));
+    banc.fenetre->TypeCompetRegionaux->setChecked(true);
+    banc.transferer();
+    QCOMPARE(banc.dialogues.textesMessages(),
+             QStringList{succes(QStringLiteral("le site des concours nationaux "))});
+    QVERIFY(QFile::exists(ftp.cheminLocal(QStringLiteral("/UR00/0011112222.zip"))));
+    const auto recus = smtp.messagesRecus();
+    QCOMPARE(recus.size(), 1);
+    QCOMPARE(recus.at(0).expediteur, QStringLiteral("jean@exemple.fr"));
+    QVERIFY(recus.at(0).octets.contains("From: jean@exemple.fr\r\n"));
+}
+
+void TestTransfert::courrielRefuse() {
+    ServeurSmtpPython smtp;
+    QString erreur;
+    QVERIFY2(smtp.demarrer(CompteSmtp, QStringLiteral("autre-mot-de-passe"), &erreur), qPrintable(erreur));
+    Banc banc(constantes(&m_ftp, smtp.port()));
+    banc.creer(QStringLiteral("01-2345-6789"));
+    banc.transferer();
+    const QStringList messages = banc.dialogues.textesMessages();
+    QCOMPARE(messages.size(), 3);
+    QVERIFY2(messages.at(0).startsWith(QStringLiteral("RequestDone Rq=11 Error=5")),
+             qPrintable(messages.at(0)));
+    QCOMPARE(messages.at(1), QStringLiteral("Erreur à l'envoi du Mail.\nOpération annulée"));
+    QCOMPARE(messages.at(2), succes(QStringLiteral("le site des concours nationaux ")));
+    QVERIFY(smtp.messagesRecus().isEmpty());
+}
+
+void TestTransfert::courrielSansReponse() {
+    // Un relais qui accepte la connexion et ne dit jamais rien : l'attente de 10 s s'épuise.
+    PairSmtpScripte muet;
+    muet.setAccueil(QByteArray());
+    QVERIFY(muet.ecouter());
+    QTemporaryDir travail;
+    DialoguesScriptes dialogues;
+    TFen_FTPZip dialogue(nullptr, travail.path(), dialogues, constantes(nullptr, muet.port()), {});
+    QElapsedTimer chrono;
+    chrono.start();
+    dialogue.EnvoyerMail();
+    const qint64 duree = chrono.elapsed();
+    QVERIFY2(duree >= 9990 && duree < 20000, qPrintable(QString::number(duree)));
+    QVERIFY(dialogues.messages.isEmpty());
+    QCOMPARE(muet.nombreConnexions(), 1);
+}
+
+void TestTransfert::courrielImpossible_data() {
+    QTest::addColumn<QString>("cas");
+    QTest::newRow("hôte introuvable") << "introuvable";
+    QTest::newRow("connexion refusée") << "refusee";
+    QTest::newRow("accueil 554") << "554";
+}
+
+void TestTransfert::courrielImpossible() {
+    QFETCH(QString, cas);
+    PairSmtpScripte pair;
+    pair.setAccueil("554 service refuse\r\n");
+    QVERIFY(pair.ecouter());
+    ConstantesDeploiement c = constantes(nullptr, pair.port());
+    if (cas == QStringLiteral("introuvable"))
+        c.smtpHote = QStringLiteral("relais.tetravue.invalid");
+    if (cas == QStringLiteral("refusee")) {
+        QTcpServer ferme;
+        QVERIFY(ferme.listen(QHostAddress::LocalHost));
+        c.smtpPort = QString::number(ferme.serverPort());
+    }
+    QTemporaryDir travail;
+    DialoguesScriptes dialogues;
+    TFen_FTPZip dialogue(nullptr, travail.path(), dialogues, c, {});
+    QElapsedTimer chrono;
+    chrono.start();
+    dialogue.EnvoyerMail();
+    QVERIFY2(chrono.elapsed() < 8000, qPrintable(QString::number(chrono.elapsed())));
+    QVERIFY(!dialogue.MailRunning);
+    QCoreApplication::processEvents();
+    QVERIFY(dialogues.messages.isEmpty());
+}
+
+QTEST_MAIN(TestTransfert)
+#include "tst_ui_transfert.moc"
