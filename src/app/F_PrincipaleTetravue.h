@@ -10,6 +10,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <optional>
 
 class Ancrage;
 class Dialogues;
@@ -157,6 +158,9 @@ private:
     void colorerChamp(QLineEdit *champ, bool valide);
     bool filtrerTouche(QObject *objet, QKeyEvent *evenement);
     void signalerErreurImage(const QString &erreur);
+    // Écrit l'enregistrement : vrai quand il est écrit, faux quand rien n'a pu l'être, rien quand
+    // le fichier n'a pas pu être créé (l'erreur a été montrée).
+    std::optional<bool> ecrireFichierTetravue(const QString &chemin);
     // Ouvre la fenêtre de transfert pour le paquet, avec le code de région.
     void ouvrirTransfert(const QString &codeRegion, const QString &cheminPaquet);
 

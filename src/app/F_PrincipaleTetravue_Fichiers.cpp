@@ -50,12 +50,12 @@ bool TFen_PrincipaleZidideror::AppliquerDonneesTetravue() {
     return true;
 }
 
-bool TFen_PrincipaleZidideror::EnregistrerFichierTetravue(const QString &chemin) {
+std::optional<bool> TFen_PrincipaleZidideror::ecrireFichierTetravue(const QString &chemin) {
     qint64 ecrits = 0;
     QString erreur;
     if (!::EnregistrerFichierTetravue(chemin, m_session.DonneesTetravue, &ecrits, &erreur)) {
         m_dialogues.afficherErreur(erreur);
-        return false;
+        return std::nullopt;
     }
     if (ecrits == 0) {
         QString message = MessageFichierTetravueNonEnregistre(chemin);
@@ -65,6 +65,10 @@ bool TFen_PrincipaleZidideror::EnregistrerFichierTetravue(const QString &chemin)
     }
     m_session.DonneAEnregistrer = ecrits == 0;
     return ecrits > 0;
+}
+
+bool TFen_PrincipaleZidideror::EnregistrerFichierTetravue(const QString &chemin) {
+    return ecrireFichierTetravue(chemin).value_or(false);
 }
 
 void TFen_PrincipaleZidideror::Enregistrer1Click() {
@@ -95,21 +99,10 @@ void TFen_PrincipaleZidideror::Enregistrersous1Click() {
             return;
     }
     RemplirDonneesTetravue();
-    qint64 ecrits = 0;
-    QString erreur;
-    if (!::EnregistrerFichierTetravue(chemin, m_session.DonneesTetravue, &ecrits, &erreur)) {
-        // Fichier impossible à créer : le fichier courant reste celui d'avant.
-        m_dialogues.afficherErreur(erreur);
-        return;
-    }
-    if (ecrits == 0) {
-        QString message = MessageFichierTetravueNonEnregistre(chemin);
-        if (!erreur.isEmpty())
-            message += QLatin1Char('\n') + erreur;
-        m_dialogues.afficherMessage(message);
-    }
-    m_session.DonneAEnregistrer = ecrits == 0;
-    m_session.NomFichierTetravue = ecrits > 0 ? chemin : QString();
+    const std::optional<bool> ecrit = ecrireFichierTetravue(chemin);
+    // Fichier impossible à créer : le fichier courant reste celui d'avant.
+    if (ecrit)
+        m_session.NomFichierTetravue = *ecrit ? chemin : QString();
 }
 
 void TFen_PrincipaleZidideror::OuvrirunTetravue1Click() {
