@@ -3,6 +3,7 @@
 
 #include "app/FiltresSaisie.h"
 #include "app/widgets/ImageApercu.h"
+#include "builder/ConstructionTetravue.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -80,10 +81,11 @@ void TFen_PrincipaleZidideror::InfosChangent() {
     colorerChamp(Nom_Tetravue, FiltresSaisie::TitreValide(Nom_Tetravue->text()));
     colorerChamp(Num_Adherent, FiltresSaisie::NumeroAdherentValide(Num_Adherent->text()));
 
-    bool condition = Num_Adherent->text().size() == 12 && !Nom_Tetravue->text().isEmpty();
-    for (int emplacement = 1; condition && emplacement <= 4; ++emplacement)
-        condition = QFileInfo::exists(cheminEmplacement(emplacement));
-    Bt_Creer->setEnabled(condition);
+    std::array<QString, 4> sources;
+    for (int emplacement = 1; emplacement <= 4; ++emplacement)
+        sources[emplacement - 1] = cheminEmplacement(emplacement);
+    Bt_Creer->setEnabled(
+        ConstructionTetravue::ConditionCreer(Num_Adherent->text(), Nom_Tetravue->text(), sources));
 
     Bt_TesterQ1->setEnabled(false);
     Bt_TransferZip->setEnabled(false);

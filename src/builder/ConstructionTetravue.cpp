@@ -93,6 +93,29 @@ bool RepertoireEstVide(const QString &dossier) {
     return DirUtils::RepertoireVide(dossier);
 }
 
+QString MotifCreationImpossible(const QString &numeroAdherent, const QString &titre,
+                                const std::array<QString, 4> &sources) {
+    if (numeroAdherent.size() != 12)
+        return QStringLiteral(
+                   "Le numéro d'adhérent « %1 » doit compter 12 caractères, sous la forme 01-2345-6789.")
+            .arg(numeroAdherent);
+    if (titre.isEmpty())
+        return QStringLiteral("Le titre du Tetravue est vide : donnez-lui un titre.");
+    for (int i = 0; i < 4; ++i) {
+        if (sources[i].isEmpty())
+            return QStringLiteral("L'image %1 n'est pas choisie.").arg(lettre(i));
+        if (!QFileInfo::exists(sources[i]))
+            return QStringLiteral("La photographie de l'image %1 est introuvable : « %2 ».")
+                .arg(lettre(i), QDir::toNativeSeparators(sources[i]));
+    }
+    return QString();
+}
+
+bool ConditionCreer(const QString &numeroAdherent, const QString &titre,
+                    const std::array<QString, 4> &sources) {
+    return MotifCreationImpossible(numeroAdherent, titre, sources).isEmpty();
+}
+
 QString verifierEntree(const EntreeTetravue &entree) {
     if (entree.dossierTravail.isEmpty())
         return QStringLiteral(

@@ -60,6 +60,14 @@ namespace ConstructionTetravue {
 
 using Rappel = std::function<void(const EtapeConstruction &)>;
 
+// Condition qui rend « Créer » possible : numéro de 12 caractères, titre non vide et les quatre
+// photographies présentes sur le disque. La fenêtre et la ligne de commande l'appliquent toutes deux.
+bool ConditionCreer(const QString &numeroAdherent, const QString &titre,
+                    const std::array<QString, 4> &sources);
+// La même condition, avec la première raison qui l'empêche dite en français ; vide quand elle tient.
+QString MotifCreationImpossible(const QString &numeroAdherent, const QString &titre,
+                                const std::array<QString, 4> &sources);
+
 // Vérifie, avant que rien ne soit supprimé, que l'inscription peut produire ses fichiers dans le
 // dossier de travail et seulement là. Rend le motif du refus, vide quand tout va bien.
 QString verifierEntree(const EntreeTetravue &entree);
