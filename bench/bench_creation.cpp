@@ -1,0 +1,246 @@
+// Mesure : choix de quatre photographies de 6000 × 4000 (aperçus au quart) puis création du Tetravue
+// par le cœur, comparés au plancher djpeg -scale 1/4 -dct fast + cjpeg -quality 90 et à
+// vipsthumbnail -s 1920x1920 sur les mêmes fichiers. Objectifs : au plus 1,25 fois le plancher,
+// au plus 0,5 fois vipsthumbnail, pic de mémoire à moins de 64 Mio au-dessus des quatre aperçus.
+// Rien n'est affirmé, tout est imprimé.
+//
+// La mesure de l'outil tourne dans un processus à part (ce même programme avec --mesure) : la
+// fabrication des photographies d'essai ne compte ainsi ni dans son temps ni dans son pic mémoire.
+#include "builder/ApercuJpeg.h"
+#include "builder/ConstructionTetravue.h"
+#include "builder/ReechantillonneurMitchell.h"
+#include "platform/OperationsShell.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// Photo synthétique : dégradés, formes franches et grain, pour un flux entropique réaliste.
+QImage Photo(int largeur, int hauteur, quint32 graine) {
+    QImage image(largeur, hauteur, QImage::Format_RGB32);
+    quint32 hasard = 2463534242u ^ graine;
+    for (int y = 0; y < hauteur; ++y) {
+        auto *ligne = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < largeur; ++x) {
+            hasard ^= hasard << 13;
+            hasard ^= hasard >> 17;
+            hasard ^= hasard << 5;
+            const int grain = static_cast<int>(hasard % 13) - 6;
+            int r = 40 + 170 * x / largeur, v = 60 + 150 * y / hauteur,
+                b = 200 - 150 * x / largeur * y / hauteur;
+            if (((x / (211 + graine)) + (y / 157)) % 3 == 0) {
+                r = 230 - r / 2;
+                b = 40 + v / 3;
+            }
+            if ((x / 3 + y / 7) % 11 == 0)
+                v = 255 - v;
+            ligne[x] = qRgb(std::clamp(r + grain, 0, 255), std::clamp(v + grain, 0, 255),
+                            std::clamp(b + grain, 0, 255));
+        }
+    }
+    return image;
+}
+
+bool EcrirePpm(const QImage &image, const QString &chemin) {
+    QFile f(chemin);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(QStringLiteral("P6\n%1 %2\n255\n").arg(image.width()).arg(image.height()).toLatin1());
+    QByteArray ligne(image.width() * 3, '\0');
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *px = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            ligne[3 * x] = char(qRed(px[x]));
+            ligne[3 * x + 1] = char(qGreen(px[x]));
+            ligne[3 * x + 2] = char(qBlue(px[x]));
+        }
+        if (f.write(ligne) != ligne.size())
+            return false;
+    }
+    return true;
+}
+
+QString N(double valeur, int decimales) {
+    return QString::number(valeur, 'f', decimales);
+}
+
+void Imprimer(const QString &ligne) {
+    std::fputs(qPrintable(ligne + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
+}
+
+double Mediane(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Champ de /proc/self/status, en Kio (VmRSS : mémoire résidente, VmHWM : son plus haut).
+long LireStatut(const char *champ) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    const QByteArray prefixe = QByteArray(champ) + ':';
+    // Un fichier de /proc annonce une taille nulle : le lire d'un bloc plutôt que jusqu'à atEnd().
+    for (const QByteArray &ligne : f.readAll().split('\n'))
+        if (ligne.startsWith(prefixe))
+            return ligne.mid(prefixe.size()).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+double Lancer(const QString &programme, const QStringList &arguments) {
+    QElapsedTimer chrono;
+    chrono.start();
+    QProcess p;
+    p.start(programme, arguments);
+    if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        std::fprintf(stderr, "%s a échoué : %s\n", qPrintable(programme),
+                     p.readAllStandardError().constData());
+        std::exit(1);
+    }
+    return chrono.nsecsElapsed() / 1e6;
+}
+
+// Processus de mesure : choisir les quatre photographies puis créer. Imprime
+// « ms-total ms-aperçus rss-initial-Kio pic-Kio octets-des-aperçus ».
+int Mesurer(const QStringList &photos, const QString &dossierTravail) {
+    // Le pic repart de la mémoire résidente actuelle (noyau Linux 4.0 et suivants).
+    QFile remise(QStringLiteral("/proc/self/clear_refs"));
+    if (remise.open(QIODevice::WriteOnly))
+        remise.write("5");
+    remise.close();
+    const long rssInitial = LireStatut("VmRSS");
+
+    QElapsedTimer chrono;
+    chrono.start();
+    EntreeTetravue entree;
+    entree.numeroAdherent = QStringLiteral("01-2345-6789");
+    entree.titre = QStringLiteral("Saisons");
+    entree.dossierTravail = dossierTravail;
+    qint64 octetsApercus = 0;
+    for (int i = 0; i < 4; ++i) {
+        QString erreur;
+        entree.sources[i] = photos.at(i);
+        if (!ChargerApercu(photos.at(i), entree.apercus[i], &erreur)) {
+            std::fprintf(stderr, "%s\n", qPrintable(erreur));
+            return 1;
+        }
+        octetsApercus += entree.apercus[i].sizeInBytes();
+    }
+    const double msApercus = chrono.nsecsElapsed() / 1e6;
+    const OperationsShell shell;
+    const ResultatConstruction r = ConstructionTetravue::construire(entree, shell);
+    const double ms = chrono.nsecsElapsed() / 1e6;
+    if (r.issue != ResultatConstruction::Issue::Complete) {
+        std::fprintf(stderr, "%s\n", qPrintable(r.message));
+        return 1;
+    }
+    // Les nombres passent par Qt : printf suivrait la virgule décimale de la locale.
+    Imprimer(QStringLiteral("%1 %2 %3 %4 %5")
+                 .arg(N(ms, 3), N(msApercus, 3))
+                 .arg(rssInitial)
+                 .arg(LireStatut("VmHWM"))
+                 .arg(octetsApercus));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() == 7 && arguments.at(1) == QStringLiteral("--mesure"))
+        return Mesurer(arguments.mid(2, 4), arguments.at(6));
+    const int tours = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+
+    QTemporaryDir dossier;
+    QStringList photos, ppmReduits;
+    for (int i = 0; i < 4; ++i) {
+        const QImage photo = Photo(6000, 4000, quint32(i));
+        const QString ppm = dossier.filePath(QStringLiteral("source%1.ppm").arg(i));
+        const QString jpeg = dossier.filePath(QStringLiteral("photo%1.jpg").arg(i));
+        if (!EcrirePpm(photo, ppm))
+            return 1;
+        Lancer(QStringLiteral("/usr/bin/cjpeg"),
+               {QStringLiteral("-quality"), QStringLiteral("95"), QStringLiteral("-outfile"), jpeg, ppm});
+        QFile::remove(ppm);
+        photos << jpeg;
+        // Le plancher encode les mêmes pixels que l'outil : l'aperçu au quart redessiné en 1920 × 1280.
+        QImage apercu;
+        QString erreur;
+        if (!ChargerApercu(jpeg, apercu, &erreur))
+            return 1;
+        const QString reduit = dossier.filePath(QStringLiteral("reduit%1.ppm").arg(i));
+        if (!EcrirePpm(ReechantillonneurMitchell::Reechantillonner(apercu, QSize(1920, 1280)), reduit))
+            return 1;
+        ppmReduits << reduit;
+        Imprimer(QStringLiteral("Photographie %1 : 6000 x 4000, JPEG qualité 95, %2 Mio")
+                     .arg(i + 1)
+                     .arg(N(QFileInfo(jpeg).size() / 1048576.0, 1)));
+    }
+
+    std::vector<double> nous, apercus, plancher, vips, picsAuDessus;
+    for (int t = 0; t < tours; ++t) {
+        const QString travail = dossier.filePath(QStringLiteral("travail%1/").arg(t));
+        QDir().mkpath(travail);
+        QProcess mesure;
+        mesure.start(QCoreApplication::applicationFilePath(),
+                     QStringList{QStringLiteral("--mesure")} + photos + QStringList{travail});
+        if (!mesure.waitForFinished(300000) || mesure.exitCode() != 0) {
+            std::fprintf(stderr, "La mesure a échoué : %s\n", mesure.readAllStandardError().constData());
+            return 1;
+        }
+        const QList<QByteArray> champs = mesure.readAllStandardOutput().trimmed().split(' ');
+        if (champs.size() != 5) {
+            std::fprintf(stderr, "Mesure illisible.\n");
+            return 1;
+        }
+        nous.push_back(champs.at(0).toDouble());
+        apercus.push_back(champs.at(1).toDouble());
+        const double picAuDessus = (champs.at(3).toDouble() - champs.at(2).toDouble()) / 1024.0 -
+                                   champs.at(4).toDouble() / 1048576.0;
+        picsAuDessus.push_back(picAuDessus);
+
+        double p = 0;
+        for (int i = 0; i < 4; ++i) {
+            p += Lancer(QStringLiteral("/usr/bin/djpeg"),
+                        {QStringLiteral("-scale"), QStringLiteral("1/4"), QStringLiteral("-dct"),
+                         QStringLiteral("fast"), QStringLiteral("-outfile"), QStringLiteral("/dev/null"),
+                         photos.at(i)});
+            p += Lancer(QStringLiteral("/usr/bin/cjpeg"),
+                        {QStringLiteral("-quality"), QStringLiteral("90"), QStringLiteral("-outfile"),
+                         QStringLiteral("/dev/null"), ppmReduits.at(i)});
+        }
+        plancher.push_back(p);
+
+        double v = 0;
+        for (int i = 0; i < 4; ++i)
+            v += Lancer(QStringLiteral("/usr/bin/vipsthumbnail"),
+                        {QStringLiteral("-s"), QStringLiteral("1920x1920"), QStringLiteral("-o"),
+                         dossier.filePath(QStringLiteral("vips%1.jpg[Q=90]").arg(i)), photos.at(i)});
+        vips.push_back(v);
+        QDir(travail).removeRecursively();
+    }
+
+    const double mNous = Mediane(nous), mPlancher = Mediane(plancher), mVips = Mediane(vips);
+    Imprimer(QStringLiteral("Choisir + Créer (cœur, 4 photographies)      : médiane %1 ms").arg(N(mNous, 1)));
+    Imprimer(QStringLiteral("  dont les quatre aperçus au quart          : médiane %1 ms")
+                 .arg(N(Mediane(apercus), 1)));
+    Imprimer(
+        QStringLiteral("Plancher djpeg 1/4 fast + cjpeg -quality 90  : médiane %1 ms").arg(N(mPlancher, 1)));
+    Imprimer(QStringLiteral("vipsthumbnail -s 1920x1920 [Q=90]            : médiane %1 ms").arg(N(mVips, 1)));
+    Imprimer(QStringLiteral("Rapport nous / plancher : %1 (objectif <= 1.25)").arg(N(mNous / mPlancher, 3)));
+    Imprimer(QStringLiteral("Rapport nous / vipsthumbnail : %1 (objectif <= 0.5)").arg(N(mNous / mVips, 3)));
+    Imprimer(QStringLiteral("Pic mémoire au-dessus des quatre aperçus : %1 Mio (objectif < 64)")
+                 .arg(N(*std::max_element(picsAuDessus.begin(), picsAuDessus.end()), 1)));
+    return 0;
+}
