@@ -112,8 +112,8 @@ struct Banc {
         dialogues.messages.clear();
     }
 
-    void transferer() {
-        dialogues.reponses.enqueue(Dialogues::Reponse::Oui);
+    void transferer(Dialogues::Reponse reponse = Dialogues::Reponse::Oui) {
+        dialogues.reponses.enqueue(reponse);
         fenetre->Bt_TransferZipClick();
     }
 };
@@ -267,7 +267,8 @@ void TestTransfert::cheminCompletRegional() {
     banc.creer(QStringLiteral("12-3456-7890"));
     banc.fenetre->TypeCompetRegionaux->setChecked(true);
     for (int fois = 1; fois <= 2; ++fois) {
-        banc.transferer();
+        // Fermer la question par Échap ou la case de fermeture vaut « Oui ».
+        banc.transferer(fois == 1 ? Dialogues::Reponse::Oui : Dialogues::Reponse::Fermee);
         QCOMPARE(banc.dialogues.textesMessages(),
                  QStringList{succes(QStringLiteral("le site des concours de l'UR12 "))});
         QString detail;
