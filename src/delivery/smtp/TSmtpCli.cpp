@@ -498,20 +498,30 @@ void TSmtpCli::traiterReponseFinale(int code) {
 // ---------------------------------------------------------------------------------------------
 // Requêtes
 
+// HELO et EHLO : même nom annoncé, les blancs devenus « _ » ; faux quand le nom contient une fin
+// de ligne, la requête étant alors déjà terminée en échec.
+bool TSmtpCli::nomSalutation(QByteArray &nom) {
+    if (AdresseSmtp::contientFinDeLigne(m_signOn)) {
+        echouerAvecTexte(500, texteFinDeLigne(QStringLiteral("Nom SignOn")));
+        return false;
+    }
+    QString texte = m_signOn;
+    texte.replace(QLatin1Char(' '), QLatin1Char('_')).replace(QLatin1Char('\t'), QLatin1Char('_'));
+    if (texte.isEmpty())
+        texte = QHostInfo::localHostName();
+    nom = ConversionCharset::encoder(texte, m_message.charSet);
+    return true;
+}
+
 bool TSmtpCli::Helo() {
     if (!verifierPret(smtpHelo))
         return false;
     demarrer(smtpHelo);
-    if (AdresseSmtp::contientFinDeLigne(m_signOn)) {
-        echouerAvecTexte(500, texteFinDeLigne(QStringLiteral("Nom SignOn")));
+    QByteArray nom;
+    if (!nomSalutation(nom))
         return true;
-    }
-    QString nom = m_signOn;
-    nom.replace(QLatin1Char(' '), QLatin1Char('_')).replace(QLatin1Char('\t'), QLatin1Char('_'));
-    if (nom.isEmpty())
-        nom = QHostInfo::localHostName();
     changerAttente(Attente::Reponse250Helo);
-    envoyer("HELO " + ConversionCharset::encoder(nom, m_message.charSet));
+    envoyer("HELO " + nom);
     return true;
 }
 
@@ -519,18 +529,13 @@ bool TSmtpCli::Ehlo() {
     if (!verifierPret(smtpEhlo))
         return false;
     demarrer(smtpEhlo);
-    if (AdresseSmtp::contientFinDeLigne(m_signOn)) {
-        echouerAvecTexte(500, texteFinDeLigne(QStringLiteral("Nom SignOn")));
+    QByteArray nom;
+    if (!nomSalutation(nom))
         return true;
-    }
-    QString nom = m_signOn;
-    nom.replace(QLatin1Char(' '), QLatin1Char('_')).replace(QLatin1Char('\t'), QLatin1Char('_'));
-    if (nom.isEmpty())
-        nom = QHostInfo::localHostName();
     m_authTypesSupported.clear();
     m_esmtp = false;
     changerAttente(Attente::Reponse250Ehlo);
-    envoyer("EHLO " + ConversionCharset::encoder(nom, m_message.charSet));
+    envoyer("EHLO " + nom);
     return true;
 }
 

@@ -187,6 +187,7 @@ private:
     bool refuser(const QString &texte);
     bool verifierPret(TSmtpRequest requete);
     void demarrer(TSmtpRequest requete);
+    bool nomSalutation(QByteArray &nom);
     void terminer(quint16 code);
     void echouer(quint16 code);
     void echouerAvecTexte(quint16 code, const QString &texte);
