@@ -1,6 +1,7 @@
 // Mesure : décodage d'une photo de 6000 × 4000 en aperçu au quart, comparé à
 // djpeg -scale 1/4 -dct fast sur le même fichier, dans la même exécution.
 // Objectif : au plus 1,15 fois le temps de djpeg. Rien n'est affirmé, tout est imprimé.
+#include "OutilsMesure.h"
 #include "builder/ApercuJpeg.h"
 
 #include <QCoreApplication>
@@ -14,49 +15,7 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
-
-// Photo synthétique : dégradés, formes franches et grain, pour un flux entropique réaliste.
-QImage Photo(int largeur, int hauteur) {
-    QImage image(largeur, hauteur, QImage::Format_RGB32);
-    quint32 hasard = 2463534242u;
-    for (int y = 0; y < hauteur; ++y) {
-        auto *ligne = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < largeur; ++x) {
-            hasard ^= hasard << 13;
-            hasard ^= hasard >> 17;
-            hasard ^= hasard << 5;
-            const int grain = static_cast<int>(hasard % 13) - 6;
-            int r = 40 + 170 * x / largeur, v = 60 + 150 * y / hauteur,
-                b = 200 - 150 * x / largeur * y / hauteur;
-            if (((x / 211) + (y / 157)) % 3 == 0) {
-                r = 230 - r / 2;
-                b = 40 + v / 3;
-            }
-            if ((x / 3 + y / 7) % 11 == 0)
-                v = 255 - v;
-            ligne[x] = qRgb(std::clamp(r + grain, 0, 255), std::clamp(v + grain, 0, 255),
-                            std::clamp(b + grain, 0, 255));
-        }
-    }
-    return image;
-}
-
-// Nombres toujours avec un point, quelle que soit la locale que Qt a installée.
-QString N(double valeur, int decimales) {
-    return QString::number(valeur, 'f', decimales);
-}
-
-void Imprimer(const QString &ligne) {
-    std::fputs(qPrintable(ligne + QLatin1Char('\n')), stdout);
-}
-
-double Mediane(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-} // namespace
+using namespace OutilsMesure;
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);

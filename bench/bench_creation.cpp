@@ -6,6 +6,7 @@
 //
 // La mesure de l'outil tourne dans un processus à part (ce même programme avec --mesure) : la
 // fabrication des photographies d'essai ne compte ainsi ni dans son temps ni dans son pic mémoire.
+#include "OutilsMesure.h"
 #include "builder/ApercuJpeg.h"
 #include "builder/ConstructionTetravue.h"
 #include "builder/ReechantillonneurMitchell.h"
@@ -23,33 +24,9 @@
 #include <cstdlib>
 #include <vector>
 
-namespace {
+using namespace OutilsMesure;
 
-// Photo synthétique : dégradés, formes franches et grain, pour un flux entropique réaliste.
-QImage Photo(int largeur, int hauteur, quint32 graine) {
-    QImage image(largeur, hauteur, QImage::Format_RGB32);
-    quint32 hasard = 2463534242u ^ graine;
-    for (int y = 0; y < hauteur; ++y) {
-        auto *ligne = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < largeur; ++x) {
-            hasard ^= hasard << 13;
-            hasard ^= hasard >> 17;
-            hasard ^= hasard << 5;
-            const int grain = static_cast<int>(hasard % 13) - 6;
-            int r = 40 + 170 * x / largeur, v = 60 + 150 * y / hauteur,
-                b = 200 - 150 * x / largeur * y / hauteur;
-            if (((x / (211 + graine)) + (y / 157)) % 3 == 0) {
-                r = 230 - r / 2;
-                b = 40 + v / 3;
-            }
-            if ((x / 3 + y / 7) % 11 == 0)
-                v = 255 - v;
-            ligne[x] = qRgb(std::clamp(r + grain, 0, 255), std::clamp(v + grain, 0, 255),
-                            std::clamp(b + grain, 0, 255));
-        }
-    }
-    return image;
-}
+namespace {
 
 bool EcrirePpm(const QImage &image, const QString &chemin) {
     QFile f(chemin);
@@ -68,20 +45,6 @@ bool EcrirePpm(const QImage &image, const QString &chemin) {
             return false;
     }
     return true;
-}
-
-QString N(double valeur, int decimales) {
-    return QString::number(valeur, 'f', decimales);
-}
-
-void Imprimer(const QString &ligne) {
-    std::fputs(qPrintable(ligne + QLatin1Char('\n')), stdout);
-    std::fflush(stdout);
-}
-
-double Mediane(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 // Champ de /proc/self/status, en Kio (VmRSS : mémoire résidente, VmHWM : son plus haut).
