@@ -438,7 +438,7 @@ void TestClientSmtp::reponseSansCodeEtFermeture_data() {
     QTest::addColumn<bool>("ordreFixe");
     QTest::newRow("ligne finale sans code")
         << QByteArray("250-pair.test\r\nbonjour\r\n") << false << QStringList{QStringLiteral("fin:10:20600")}
-        << QStringLiteral("bonjour") << true;
+        << QStringLiteral("SMTP Protocol Error") << true;
     QTest::newRow("connexion fermée sans réponse : déconnexion puis fin 10004")
         << QByteArray() << true
         << QStringList{QStringLiteral("deconnexion:0"), QStringLiteral("fin:10:10004")} << QString() << true;

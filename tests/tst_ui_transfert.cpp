@@ -133,6 +133,7 @@ private slots:
     void cheminCompletNational();
     void nationalParLeNumero();
     void courrielRefuse();
+    void courrielRefuseTermineLaSession();
     void courrielSansReponse();
     void courrielImpossible_data();
     void courrielImpossible();
@@ -289,9 +290,15 @@ void TestTransfert::cheminCompletNational() {
     QVERIFY2(smtp.demarrer(CompteSmtp, MotDePasseSmtp, &erreur), qPrintable(erreur));
     Banc banc(constantes(&m_ftp, smtp.port()));
     banc.creer(QStringLiteral("01-2345-6789"), QStringLiteral(".NET"));
+    // Le message de réussite ne paraît qu'une fois le courriel remis au relais.
+    qsizetype courrielsAuMessage = -1;
+    banc.dialogues.surMessage = [&](const DialoguesScriptes::Message &) {
+        courrielsAuMessage = smtp.messagesRecus().size();
+    };
     banc.transferer();
     QCOMPARE(banc.dialogues.textesMessages(),
              QStringList{succes(QStringLiteral("le site des concours nationaux "))});
+    QCOMPARE(courrielsAuMessage, qsizetype(1));
     QVERIFY(QFile::exists(m_ftp.cheminLocal(QStringLiteral("/UR00/0123456789.zip"))));
 
     const auto recus = smtp.messagesRecus();
@@ -342,6 +349,7 @@ void TestTransfert::nationalParLeNumero() {
     QCOMPARE(recus.size(), 1);
     QCOMPARE(recus.at(0).expediteur, QStringLiteral("jean@exemple.fr"));
     QVERIFY(recus.at(0).octets.contains("From: jean@exemple.fr\r\n"));
+    QVERIFY(recus.at(0).octets.contains("Sender: jean@exemple.fr\r\n"));
 }
 
 void TestTransfert::courrielRefuse() {
@@ -358,6 +366,28 @@ void TestTransfert::courrielRefuse() {
     QCOMPARE(messages.at(1), QStringLiteral("Erreur à l'envoi du Mail.\nOpération annulée"));
     QCOMPARE(messages.at(2), succes(QStringLiteral("le site des concours nationaux ")));
     QVERIFY(smtp.messagesRecus().isEmpty());
+}
+
+void TestTransfert::courrielRefuseTermineLaSession() {
+    // Mot de passe refusé : le texte complet de la réponse est montré, puis la session est close.
+    PairSmtpScripte pair;
+    pair.ajouterReponse("250-pair.test\r\n250 AUTH LOGIN\r\n");
+    pair.ajouterReponse("334 VXNlcm5hbWU6\r\n");
+    pair.ajouterReponse("334 UGFzc3dvcmQ6\r\n");
+    pair.ajouterReponse("535 5.7.8 Authentication credentials invalid\r\n");
+    QVERIFY(pair.ecouter());
+    QTemporaryDir travail;
+    DialoguesScriptes dialogues;
+    TFen_FTPZip dialogue(nullptr, travail.path(), dialogues, constantes(nullptr, pair.port()), {});
+    dialogue.EnvoyerMail();
+    QCOMPARE(
+        dialogues.textesMessages(),
+        QStringList({QStringLiteral("RequestDone Rq=11 Error=535 5.7.8 Authentication credentials invalid"),
+                     QStringLiteral("Erreur à l'envoi du Mail.\nOpération annulée")}));
+    QTRY_COMPARE(pair.lignesRecues().size(), 5);
+    QVERIFY(pair.lignesRecues().at(0).startsWith("EHLO "));
+    QCOMPARE(pair.lignesRecues().at(1), QByteArray("AUTH LOGIN"));
+    QCOMPARE(pair.lignesRecues().at(4), QByteArray("QUIT"));
 }
 
 void TestTransfert::courrielSansReponse() {

@@ -1,9 +1,41 @@
 #include "platform/DialoguesQt.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+
+namespace {
+
+// Boîte de question où Échap et la case de fermeture se distinguent de « Non » : sans bouton
+// d'annulation, la boîte de Qt prendrait « Non » comme bouton d'échappement.
+class BoiteQuestion : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+    bool fermee() const { return m_fermee; }
+
+protected:
+    void keyPressEvent(QKeyEvent *evenement) override {
+        if (evenement->matches(QKeySequence::Cancel)) {
+            m_fermee = true;
+            QDialog::reject();
+            return;
+        }
+        QMessageBox::keyPressEvent(evenement);
+    }
+    void closeEvent(QCloseEvent *evenement) override {
+        if (!clickedButton())
+            m_fermee = true;
+        QDialog::closeEvent(evenement);
+    }
+
+private:
+    bool m_fermee = false;
+};
+
+} // namespace
 
 DialoguesQt::DialoguesQt(QWidget *proprietaire)
     : m_proprietaire(proprietaire) {}
@@ -45,7 +77,7 @@ void DialoguesQt::afficherMessage(const QString &texte, const QString &titre, Ic
 
 Dialogues::Reponse DialoguesQt::poserQuestion(const QString &titreFenetre, const QString &instruction,
                                               const QString &contenu) {
-    QMessageBox boite(proprietaire());
+    BoiteQuestion boite(proprietaire());
     boite.setWindowTitle(titreFenetre);
     boite.setIcon(QMessageBox::Warning);
     boite.setText(QStringLiteral("<b>%1</b>").arg(instruction.toHtmlEscaped()));
@@ -54,12 +86,10 @@ Dialogues::Reponse DialoguesQt::poserQuestion(const QString &titreFenetre, const
     QPushButton *oui = boite.addButton(QStringLiteral("Oui"), QMessageBox::YesRole);
     QPushButton *non = boite.addButton(QStringLiteral("Non"), QMessageBox::NoRole);
     boite.setDefaultButton(oui);
-    // Échap ou la case de fermeture ne valent pas « Non » : on les distingue.
-    boite.setEscapeButton(static_cast<QAbstractButton *>(nullptr));
     boite.exec();
-    if (boite.clickedButton() == oui)
+    if (!boite.fermee() && boite.clickedButton() == oui)
         return Reponse::Oui;
-    if (boite.clickedButton() == non)
+    if (!boite.fermee() && boite.clickedButton() == non)
         return Reponse::Non;
     return Reponse::Fermee;
 }

@@ -404,6 +404,9 @@ void TSmtpCli::traiterLigne(const QByteArray &ligne) {
     if (lue.suite)
         return;
     m_statusCode = lue.code;
+    // Une ligne finale sans code n'est jamais acceptée : l'erreur dit que le protocole est rompu.
+    if (lue.code == LecteurReponsesSmtp::CodeErreurProtocole && m_errorMessage.isEmpty())
+        m_errorMessage = QStringLiteral("SMTP Protocol Error");
     traiterReponseFinale(lue.code);
 }
 
