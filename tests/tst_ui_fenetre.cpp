@@ -274,6 +274,19 @@ void TestFenetre::filtresDeTouches() {
     // Dans le titre, Ctrl+V colle : les caractères de contrôle passent le filtre.
     QTest::keyClick(f.Nom_Tetravue, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(f.Nom_Tetravue->text(), QStringLiteral("abcdeœé999"));
+
+    // Les filtres laissent passer Tab et Maj+Tab : on quitte les champs filtrés dans l'ordre prévu.
+    f.Num_Adherent->setFocus();
+    QTest::keyClick(f.Num_Adherent, Qt::Key_Tab);
+    QCOMPARE(f.focusWidget(), f.TypeCompetNational);
+    f.Num_Adherent->setFocus();
+    QTest::keyClick(f.Num_Adherent, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(f.focusWidget(), f.Ed_Prenom);
+    f.Nom_Tetravue->setFocus();
+    QTest::keyClick(f.Nom_Tetravue, Qt::Key_Tab);
+    QVERIFY(f.focusWidget() != f.Nom_Tetravue);
+    QCOMPARE(f.Num_Adherent->text(), QStringLiteral("123456789012"));
+    QCOMPARE(f.Nom_Tetravue->text(), QStringLiteral("abcdeœé999"));
 }
 
 void TestFenetre::nomEnCapitales() {

@@ -22,6 +22,9 @@ namespace {
 QString caracteresDeLaFrappe(const QKeyEvent *evenement) {
     const Qt::KeyboardModifiers mods = evenement->modifiers();
     const int touche = evenement->key();
+    // Tab passe d'un champ à l'autre avant tout filtrage, comme dans une boîte de dialogue.
+    if (touche == Qt::Key_Tab || touche == Qt::Key_Backtab)
+        return QString();
     if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier) && touche >= Qt::Key_A &&
         touche <= Qt::Key_Z)
         return QString(QChar(char16_t(touche - Qt::Key_A + 1)));
