@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
@@ -131,12 +133,29 @@ std::optional<QString> DialoguesQt::choisirFichierAOuvrir(const ParametresFichie
 }
 
 std::optional<QString> DialoguesQt::choisirFichierAEnregistrer(const ParametresFichier &parametres) {
-    QFileDialog dialogue(proprietaire());
-    dialogue.setAcceptMode(QFileDialog::AcceptSave);
-    dialogue.setFileMode(QFileDialog::AnyFile);
-    // L'outil pose lui-même la question du remplacement.
-    dialogue.setOption(QFileDialog::DontConfirmOverwrite, true);
-    return executer(dialogue, parametres);
+    ParametresFichier p = parametres;
+    for (;;) {
+        QFileDialog dialogue(proprietaire());
+        dialogue.setAcceptMode(QFileDialog::AcceptSave);
+        dialogue.setFileMode(QFileDialog::AnyFile);
+        // L'outil pose lui-même la question du remplacement.
+        dialogue.setOption(QFileDialog::DontConfirmOverwrite, true);
+        const std::optional<QString> choix = executer(dialogue, p);
+        if (!choix || !p.confirmerCreation || QFileInfo::exists(*choix))
+            return choix;
+        // Un nouveau fichier n'est créé qu'avec l'accord de l'utilisateur ; sinon on revient au choix.
+        QMessageBox question(QMessageBox::Question, p.titre,
+                             QStringLiteral("%1\nCe fichier n'existe pas.\nVoulez-vous le créer ?")
+                                 .arg(QDir::toNativeSeparators(*choix)),
+                             QMessageBox::NoButton, proprietaire());
+        QPushButton *oui = question.addButton(QStringLiteral("Oui"), QMessageBox::YesRole);
+        question.addButton(QStringLiteral("Non"), QMessageBox::NoRole);
+        question.setDefaultButton(oui);
+        question.exec();
+        if (question.clickedButton() == oui)
+            return choix;
+        p.nomFichier = *choix;
+    }
 }
 
 std::optional<QString> DialoguesQt::choisirDossier(const QString &dossierInitial) {
