@@ -16,7 +16,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <memory>
+#include <sys/resource.h>
 
 namespace {
 
@@ -96,6 +98,7 @@ private slots:
     void enregistrerSousPropose();
     void enregistrerSousPuisEnregistrer();
     void remplacerRefuse();
+    void enregistrementsQuiEchouent();
     void ouvrirUnFichierEcritAlaMain();
     void ouvrirPuisEnregistrerEcritLeFichierOuvert();
     void fichiersCourtsEtLongs_data();
@@ -195,6 +198,54 @@ void TestReglages::remplacerRefuse() {
     banc.dialogues.reponses.enqueue(Dialogues::Reponse::Oui);
     f.Enregistrersous1->trigger();
     QCOMPARE(lire(chemin).size(), 2307);
+}
+
+void TestReglages::enregistrementsQuiEchouent() {
+    Banc banc;
+    auto &f = banc.ouvrir();
+    banc.remplir();
+    const QString chemin = banc.maison.filePath(QStringLiteral("entree.tvx"));
+    banc.dialogues.fichiersAEnregistrer.enqueue(chemin);
+    f.Enregistrersous1->trigger();
+    const QByteArray enregistre = lire(chemin);
+    QCOMPARE(enregistre.size(), 2307);
+
+    // Fichier impossible à créer : le fichier courant et l'indicateur restent ceux d'avant.
+    f.Ed_Prenom->setText(QStringLiteral("Jeanne"));
+    const QString introuvable = banc.maison.filePath(QStringLiteral("absent/entree.tvx"));
+    banc.dialogues.fichiersAEnregistrer.enqueue(introuvable);
+    f.Enregistrersous1->trigger();
+    QCOMPARE(banc.dialogues.messages.size(), 1);
+    QVERIFY2(banc.dialogues.messages.constFirst().texte.startsWith(
+                 QStringLiteral("Impossible de créer le fichier \"") + introuvable + QStringLiteral("\"")),
+             qPrintable(banc.dialogues.messages.constFirst().texte));
+    QCOMPARE(f.session().NomFichierTetravue, chemin);
+    QVERIFY(f.session().DonneAEnregistrer);
+
+    // Rien d'écrit (disque plein simulé par la taille maximale des fichiers) : le message de
+    // l'outil, l'ancien fichier intact ; « Enregistrer sous » oublie alors le fichier courant.
+    rlimit ancienne{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &ancienne), 0);
+    rlimit basse = ancienne;
+    basse.rlim_cur = 1000;
+    const auto ancienSignal = std::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &basse), 0);
+    f.Enregistrer1->trigger();
+    const QString autre = banc.maison.filePath(QStringLiteral("autre.tvx"));
+    banc.dialogues.fichiersAEnregistrer.enqueue(autre);
+    f.Enregistrersous1->trigger();
+    setrlimit(RLIMIT_FSIZE, &ancienne);
+    std::signal(SIGXFSZ, ancienSignal);
+
+    const auto nonEnregistre = [](const QString &c) -> QString {
+        return QStringLiteral("Le fichier \"") + c + QStringLiteral("\" n'a pas pu être enregistré.");
+    };
+    QCOMPARE(banc.dialogues.textesMessages().mid(1),
+             QStringList({nonEnregistre(chemin), nonEnregistre(autre)}));
+    QCOMPARE(lire(chemin), enregistre);
+    QVERIFY(!QFile::exists(autre));
+    QVERIFY(f.session().DonneAEnregistrer);
+    QVERIFY(f.session().NomFichierTetravue.isEmpty());
 }
 
 void TestReglages::ouvrirUnFichierEcritAlaMain() {

@@ -57,12 +57,9 @@ std::optional<bool> TFen_PrincipaleZidideror::ecrireFichierTetravue(const QStrin
         m_dialogues.afficherErreur(erreur);
         return std::nullopt;
     }
-    if (ecrits == 0) {
-        QString message = MessageFichierTetravueNonEnregistre(chemin);
-        if (!erreur.isEmpty())
-            message += QLatin1Char('\n') + erreur;
-        m_dialogues.afficherMessage(message);
-    }
+    // Le fichier d'avant reste intact (écriture atomique) ; le message est celui de l'outil.
+    if (ecrits == 0)
+        m_dialogues.afficherMessage(MessageFichierTetravueNonEnregistre(chemin));
     m_session.DonneAEnregistrer = ecrits == 0;
     return ecrits > 0;
 }
