@@ -224,8 +224,9 @@ QString entreeDepuisFichier(const QString &chemin, EntreeTetravue &entree) {
     if (lus == 0)
         return QStringLiteral("Le fichier « %1 » est vide : il ne contient aucune inscription.")
             .arg(QDir::toNativeSeparators(chemin));
-    // Le champ du numéro de la fenêtre ne garde que 12 caractères.
-    entree.numeroAdherent = donnees.NumAdherent.texte().left(12);
+    // Comme dans la fenêtre, le numéro est repris tel qu'il est enregistré ; la vérification de
+    // Créer refuse un numéro qui n'a pas 12 caractères.
+    entree.numeroAdherent = donnees.NumAdherent.texte();
     entree.prenom = donnees.Prenom.texte();
     entree.nom = majuscules(donnees.Nom.texte());
     entree.mail = donnees.Mail.texte();

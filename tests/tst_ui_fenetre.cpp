@@ -275,6 +275,18 @@ void TestFenetre::filtresDeTouches() {
     QTest::keyClick(f.Nom_Tetravue, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(f.Nom_Tetravue->text(), QStringLiteral("abcdeœé999"));
 
+    // Un numéro plus long posé par le programme (comme à l'ouverture d'un fichier) peut être
+    // raccourci, jamais allongé.
+    f.Num_Adherent->setMaxLength(13);
+    f.Num_Adherent->setText(QStringLiteral("01-2345-67890"));
+    QTest::keyClick(f.Num_Adherent, Qt::Key_5);
+    QCOMPARE(f.Num_Adherent->text(), QStringLiteral("01-2345-67890"));
+    QTest::keyClick(f.Num_Adherent, Qt::Key_Backspace);
+    QCOMPARE(f.Num_Adherent->text(), QStringLiteral("01-2345-6789"));
+    QTest::keyClick(f.Num_Adherent, Qt::Key_5);
+    QCOMPARE(f.Num_Adherent->text(), QStringLiteral("01-2345-6789"));
+    f.Num_Adherent->setText(QStringLiteral("123456789012"));
+
     // Les filtres laissent passer Tab et Maj+Tab : on quitte les champs filtrés dans l'ordre prévu.
     f.Num_Adherent->setFocus();
     QTest::keyClick(f.Num_Adherent, Qt::Key_Tab);

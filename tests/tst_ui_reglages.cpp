@@ -273,6 +273,14 @@ void TestReglages::ouvrirUnFichierEcritAlaMain() {
     f.show();
     QVERIFY(f.close());
     QVERIFY(banc.dialogues.questions.isEmpty());
+
+    // Un numéro de plus de 12 caractères est repris entier : Créer reste indisponible.
+    const QString long13 = banc.fichier(QStringLiteral("long.tvx"),
+                                        tvx({"01-2345-67890", "", "", "", "Titre", a, b, c, d}, 1, 0, 0));
+    banc.dialogues.fichiersAOuvrir.enqueue(long13);
+    f.OuvrirunTetravue1->trigger();
+    QCOMPARE(f.Num_Adherent->text(), QStringLiteral("01-2345-67890"));
+    QVERIFY(!f.Bt_Creer->isEnabled());
 }
 
 void TestReglages::ouvrirPuisEnregistrerEcritLeFichierOuvert() {

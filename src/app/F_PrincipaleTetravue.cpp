@@ -22,6 +22,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <QValidator>
+#include <algorithm>
 
 namespace {
 
@@ -130,7 +131,12 @@ void TFen_PrincipaleZidideror::construirePanneauHaut(QWidget *centre) {
 
     Label1 = libelle("Label1", QStringLiteral("N° d'adhérent LNA : "), {15, 10});
     Num_Adherent = champ("Num_Adherent", {113, 7, 84, 21}, gh);
+    // La limite de 12 caractères borne la frappe et le collage, comme celle d'un champ Windows ;
+    // un numéro plus long posé par le programme (relu d'un fichier) reste entier et peut être
+    // raccourci, jamais allongé.
     Num_Adherent->setMaxLength(12);
+    connect(Num_Adherent, &QLineEdit::textChanged, this,
+            [this](const QString &texte) { Num_Adherent->setMaxLength(std::max<int>(12, texte.size())); });
     Num_Adherent->setToolTip(
         QStringLiteral("Votre numéro d'adhérent avec les tirets sans espace (xx-xxxxx-xxxx)."));
     Label7 = libelle("Label7", QStringLiteral("Prénom : "), {202, 10});

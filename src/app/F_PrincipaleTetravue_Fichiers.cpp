@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <algorithm>
 
 namespace {
 
@@ -31,7 +32,9 @@ void TFen_PrincipaleZidideror::RemplirDonneesTetravue() {
 
 bool TFen_PrincipaleZidideror::AppliquerDonneesTetravue() {
     const TDonneesTetravue &d = m_session.DonneesTetravue;
-    Num_Adherent->setText(d.NumAdherent.texte());
+    const QString numero = d.NumAdherent.texte();
+    Num_Adherent->setMaxLength(std::max<int>(12, numero.size()));
+    Num_Adherent->setText(numero);
     Ed_Prenom->setText(d.Prenom.texte());
     Ed_Nom->setText(d.Nom.texte());
     Ed_Mail->setText(d.Mail.texte());
