@@ -104,7 +104,8 @@ void TFen_PrincipaleZidideror::construireInterface() {
     construireMenu();
     definirOrdreTabulation();
 
-    // La largeur extérieure ne descend pas sous 720 : la zone cliente en perd les deux bords.
+    // La largeur extérieure ne descend pas sous 720 : la zone cliente en perd les deux bords,
+    // 8 pixels chacun tant que le cadre réel n'est pas connu (voir ajusterLargeurMinimale).
     centre->setMinimumWidth(LargeurExterieureMinimale - 16);
     resize(LargeurConception,
            HauteurPanel2 + HauteurPanel1 + HauteurPanelStatus + menuBar()->sizeHint().height());
@@ -384,6 +385,23 @@ void TFen_PrincipaleZidideror::Bt_QuitterClick() {
 
 void TFen_PrincipaleZidideror::Quitter1Click() {
     close();
+}
+
+void TFen_PrincipaleZidideror::ajusterLargeurMinimale() {
+    // Le cadre dépend du gestionnaire de fenêtres et n'est connu qu'une fois la fenêtre posée.
+    const int cadre = frameGeometry().width() - geometry().width();
+    if (cadre >= 0 && cadre < LargeurExterieureMinimale)
+        centralWidget()->setMinimumWidth(LargeurExterieureMinimale - cadre);
+}
+
+void TFen_PrincipaleZidideror::showEvent(QShowEvent *event) {
+    QMainWindow::showEvent(event);
+    ajusterLargeurMinimale();
+}
+
+void TFen_PrincipaleZidideror::moveEvent(QMoveEvent *event) {
+    QMainWindow::moveEvent(event);
+    ajusterLargeurMinimale();
 }
 
 void TFen_PrincipaleZidideror::closeEvent(QCloseEvent *event) {

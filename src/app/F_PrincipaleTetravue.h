@@ -140,9 +140,13 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
     bool eventFilter(QObject *objet, QEvent *evenement) override;
 
 private:
+    void ajusterLargeurMinimale();
+
     struct Emplacement {
         ImageApercu *Image = nullptr;
         QLabel *Lb = nullptr;
