@@ -6,6 +6,7 @@
 #include "delivery/widgets/VoyantLed.h"
 #include "support/DialoguesScriptes.h"
 #include "support/FabriqueJpeg.h"
+#include "support/PairFTPScripte.h"
 #include "support/PairSmtpScripte.h"
 #include "support/ServeurFTPTest.h"
 #include "support/ServeurSmtpPython.h"
@@ -129,6 +130,8 @@ private slots:
     void transfertReussi();
     void echecs_data();
     void echecs();
+    void fautesPendantLEnvoi_data();
+    void fautesPendantLEnvoi();
     void cheminCompletRegional();
     void cheminCompletNational();
     void nationalParLeNumero();
@@ -258,6 +261,64 @@ void TestTransfert::echecs() {
     if (!paquetPresent)
         QVERIFY(dialogue.Lb_FichierZip->text().endsWith(QStringLiteral("(0.0 Moctets)")));
     QVERIFY(!QFile::exists(m_ftp.cheminLocal(QStringLiteral("/UR12/5555555555.zip"))));
+}
+
+void TestTransfert::fautesPendantLEnvoi_data() {
+    QTest::addColumn<PairFTPScripte::Faute>("faute");
+    using F = PairFTPScripte::Faute;
+    QTest::newRow("550 sur STOR") << F::Stor550;
+    QTest::newRow("553 sur STOR") << F::Stor553;
+    QTest::newRow("452 disque plein") << F::Stor452;
+    QTest::newRow("552 après les données") << F::Stor552ApresDonnees;
+    QTest::newRow("426 après 150") << F::Stor426Apres150;
+    QTest::newRow("données coupées à mi-chemin") << F::CoupeDonneesMiChemin;
+    QTest::newRow("coupé mais confirmé") << F::CoupeEtConfirme;
+    QTest::newRow("taille distante fausse") << F::TailleFausse;
+    QTest::newRow("connexion de données jamais ouverte") << F::NOuvrePasDonnees;
+    QTest::newRow("serveur muet sur STOR") << F::MuetSurStor;
+}
+
+// Un envoi interrompu ou non confirmé finit sur le message d'échec, jamais sur celui de réussite ;
+// les activations répétées de la fenêtre pendant l'envoi ne lancent pas de second transfert.
+void TestTransfert::fautesPendantLEnvoi() {
+    QFETCH(PairFTPScripte::Faute, faute);
+    PairFTPScripte pair;
+    QVERIFY(pair.ecouter());
+    pair.faute = faute;
+    QTemporaryDir travail;
+    DialoguesScriptes dialogues;
+    const QString paquet = travail.filePath(QStringLiteral("1234567890.zip"));
+    QByteArray contenu(3 * 1024 * 1024, '\0');
+    for (int i = 0; i < contenu.size(); ++i)
+        contenu[i] = char(i * 13 + i / 4096);
+    FabriqueJpeg::Ecrire(paquet, contenu);
+    ConstantesDeploiement c = constantes(nullptr, 0);
+    c.ftpHote = QStringLiteral("127.0.0.1");
+    c.ftpPort = pair.port();
+    c.ftpCompte = pair.utilisateur;
+    c.ftpMotDePasse = pair.motDePasse;
+    TFen_FTPZip dialogue(nullptr, travail.path(), dialogues, c, {});
+    dialogue.setReglageClientFTP([](TClientFTP &client) {
+        DelaisFTP delais;
+        delais.reponseMs = 1500;
+        delais.ouvertureDonneesMs = 1500;
+        delais.donneesMs = 1500;
+        client.setDelais(delais);
+    });
+    dialogue.setNumUR(QStringLiteral("12"));
+    dialogue.LeFichierZip = paquet;
+    QTimer reactivation;
+    connect(&reactivation, &QTimer::timeout, &dialogue, [&] { dialogue.FormActivate(); });
+    reactivation.start(200);
+    dialogue.exec();
+    reactivation.stop();
+    QCOMPARE(dialogues.textesMessages(),
+             QStringList{QStringLiteral(
+                 "Il n'a pas été possible de transférer votre tetravue sur le Serveur LNA. ")});
+    QCOMPARE(pair.lignes.filter(QStringLiteral("STOR ")).size(), 1);
+    QCOMPARE(pair.connexions, 1);
+    QCOMPARE(dialogue.LedConnexion->couleurAffichee(), QColor(255, 0, 0));
+    QVERIFY(!dialogue.isVisible());
 }
 
 void TestTransfert::cheminCompletRegional() {
