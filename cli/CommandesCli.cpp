@@ -344,9 +344,11 @@ int exporter(const QStringList &arguments, Sorties &s, const OperationsShell &sh
         return code;
     const QFileInfo cible(ligne.positionnels.constFirst());
     if (!cible.isDir())
-        return s.echec(
-            QStringLiteral("Le dossier d'exportation « %1 » n'existe pas.\nExportation abandonnée.")
-                .arg(QDir::toNativeSeparators(cible.filePath())));
+        return s.echec((cible.exists()
+                            ? QStringLiteral("« %1 » n'est pas un dossier.\nExportation abandonnée.")
+                            : QStringLiteral("Le dossier d'exportation « %1 » n'existe pas.\n"
+                                             "Exportation abandonnée."))
+                           .arg(QDir::toNativeSeparators(cible.filePath())));
 
     s.sortie << Exportation::TexteEtatExportation.trimmed() << Qt::endl;
     const Exportation::Resultat r =

@@ -1,5 +1,6 @@
 #include "CommandesCli.h"
 #include "platform/OperationsShell.h"
+#include "platform/TraductionsFrancaises.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -7,6 +8,7 @@
 int main(int argc, char *argv[]) {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tetravue-cli"));
+    TraductionsFrancaises::installer(application);
     QTextStream sortie(stdout);
     QTextStream erreur(stderr);
     const OperationsShell shell;

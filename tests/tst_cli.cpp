@@ -2,6 +2,7 @@
 #include "files/DonneesTetravue.h"
 #include "files/TexteWindows1252.h"
 #include "support/FabriqueJpeg.h"
+#include "support/VerificationZip.h"
 
 #include <QDir>
 #include <QFile>
@@ -131,17 +132,11 @@ private slots:
         QCOMPARE(emballage.code, 0);
         QVERIFY(emballage.sortie.contains(QStringLiteral("Paquet créé : ") + travail() +
                                           QStringLiteral("0123456789.zip")));
-        QProcess unzip;
-        unzip.start(QStringLiteral("/usr/bin/unzip"),
-                    {QStringLiteral("-Z1"), travail() + QStringLiteral("0123456789.zip")});
-        QVERIFY(unzip.waitForFinished(30000));
-        QCOMPARE(unzip.exitCode(), 0);
-        QStringList entrees = lignes(QString::fromUtf8(unzip.readAllStandardOutput()));
-        entrees.sort();
-        QCOMPARE(entrees,
-                 QStringList({QStringLiteral("0123456789-Saisons.pte"), QStringLiteral("0123456789_A.jpg"),
-                              QStringLiteral("0123456789_B.jpg"), QStringLiteral("0123456789_Bordereau.txt"),
-                              QStringLiteral("0123456789_C.jpg"), QStringLiteral("0123456789_D.jpg")}));
+        // Le paquet tient les six fichiers créés, octet pour octet, lisibles par les trois lecteurs.
+        QStringList produits;
+        for (const QString &ligne : sortie.mid(6))
+            produits << ligne.trimmed();
+        VerificationZip::verifierPaquet(travail() + QStringLiteral("0123456789.zip"), produits);
     }
 
     // Une inscription enregistrée par la fenêtre se crée telle quelle, dans le dossier demandé.

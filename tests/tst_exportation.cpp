@@ -8,6 +8,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 const QString Numero = QStringLiteral("01-2345-6789");
@@ -71,6 +75,8 @@ private slots:
     void dossierImpossibleACreer();
     void copiesManquees_data();
     void copiesManquees();
+    void supportProtege_data();
+    void supportProtege();
     void choixRefuses_data();
     void choixRefuses();
 };
@@ -285,6 +291,73 @@ void TestExportation::copiesManquees() {
     }
     QCOMPARE(resultat.fichiersCopies.size() + resultat.fichiersNonCopies.size(), produits.chemins.size());
     QCOMPARE(contenuDossier(dossierExportation).size(), produits.chemins.size() - absents.size());
+}
+
+void TestExportation::supportProtege_data() {
+    QTest::addColumn<bool>("dossierProtege");
+    QTest::addColumn<QString>("raison");
+    QTest::newRow("dossier d'exportation en lecture seule")
+        << true
+        << QStringLiteral("écriture refusée dans le dossier d'exportation (support protégé en écriture ?)");
+    QTest::newRow("copie déjà présente protégée")
+        << false << QStringLiteral("la copie déjà présente est protégée en écriture");
+}
+
+// Les droits ne protègent rien pour root : l'exportation tourne alors dans un processus fils
+// devenu l'utilisateur « nobody », qui renvoie son message par un tube.
+void TestExportation::supportProtege() {
+    QFETCH(bool, dossierProtege);
+    QFETCH(QString, raison);
+    QTemporaryDir travail;
+    QTemporaryDir support;
+    const QString dossierTravail = travail.path() + QLatin1Char('/');
+    const Produits produits = creerProduits(dossierTravail, "x");
+    const QString dossierExportation = support.path() + QLatin1Char('/') + Numero + QLatin1Char('/');
+    QVERIFY(QDir().mkdir(dossierExportation));
+    const QString copieA = dossierExportation + QStringLiteral("0123456789_A.jpg");
+    ecrireFichier(copieA, "ancienne copie");
+    QCOMPARE(chmod(QFile::encodeName(travail.path()).constData(), 0755), 0);
+    QCOMPARE(chmod(QFile::encodeName(support.path()).constData(), 0755), 0);
+    QCOMPARE(chmod(QFile::encodeName(dossierExportation).constData(), dossierProtege ? 0555 : 0777), 0);
+    QCOMPARE(chmod(QFile::encodeName(copieA).constData(), 0444), 0);
+
+    int tube[2];
+    QCOMPARE(pipe(tube), 0);
+    const pid_t fils = fork();
+    QVERIFY(fils >= 0);
+    if (fils == 0) {
+        close(tube[0]);
+        if (geteuid() == 0 && (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0))
+            _exit(3);
+        const Exportation::Resultat r = Exportation::Exporter(support.path(), Numero, produits.chemins);
+        const QByteArray message = r.message.toUtf8();
+        const bool ecrit = write(tube[1], message.constData(), size_t(message.size())) == message.size();
+        _exit(ecrit ? (r.reussi ? 1 : 0) : 2);
+    }
+    close(tube[1]);
+    QByteArray recu;
+    char bloc[4096];
+    for (ssize_t n; (n = read(tube[0], bloc, sizeof bloc)) > 0;)
+        recu.append(bloc, n);
+    close(tube[0]);
+    int statut = 0;
+    QCOMPARE(waitpid(fils, &statut, 0), fils);
+    QVERIFY(WIFEXITED(statut));
+    QCOMPARE(WEXITSTATUS(statut), 0);
+    const QString message = QString::fromUtf8(recu);
+    QVERIFY2(message.startsWith(QStringLiteral("L'exportation est incomplète : ")), qPrintable(message));
+    // Dans un dossier protégé, la copie A déjà présente est signalée comme telle ; B dit le dossier.
+    const QString nom =
+        dossierProtege ? QStringLiteral("0123456789_B.jpg") : QStringLiteral("0123456789_A.jpg");
+    QVERIFY2(message.contains(QStringLiteral("- ") + nom + QStringLiteral(" : ") + raison),
+             qPrintable(message));
+    if (dossierProtege)
+        QVERIFY2(message.contains(QStringLiteral("6 fichiers sur 6 n'ont pas été copiés")),
+                 qPrintable(message));
+    else
+        QVERIFY2(message.contains(QStringLiteral("1 fichier sur 6 n'a pas été copié")), qPrintable(message));
+    QCOMPARE(lire(copieA), QByteArray("ancienne copie"));
+    chmod(QFile::encodeName(dossierExportation).constData(), 0755);
 }
 
 void TestExportation::choixRefuses_data() {

@@ -2,6 +2,7 @@
 #include "app/F_PrincipaleTetravue.h"
 #include "support/DialoguesScriptes.h"
 #include "support/ShellDeTest.h"
+#include "support/VerificationZip.h"
 
 #include <QApplication>
 #include <QDir>
@@ -87,7 +88,7 @@ void TestLivraison::paquetPuisConfirmation() {
     Banc banc;
     auto &f = *banc.fenetre;
     f.Num_Adherent->setText(QStringLiteral("01-2345-6789"));
-    banc.fichierDeTravail(QStringLiteral("0123456789_A.jpg"), "A");
+    const QString photo = banc.fichierDeTravail(QStringLiteral("0123456789_A.jpg"), "A");
     banc.fichierDeTravail(QStringLiteral("FTPDIR.TXT"), "liste");
     banc.dialogues.reponses.enqueue(Dialogues::Reponse::Non);
     f.Bt_TransferZipClick();
@@ -99,7 +100,10 @@ void TestLivraison::paquetPuisConfirmation() {
              QStringLiteral("Si vous avez déjà envoyé un tetravue, il va être remplacé par celui que "
                             "vous venez de créer.\nSouhaitez vous continuer ?"));
     // « Non » laisse le paquet tout neuf dans le dossier de travail.
-    QVERIFY(QFile::exists(f.session().RepertoireDestination + QStringLiteral("0123456789.zip")));
+    VerificationZip::verifierPaquet(f.session().RepertoireDestination + QStringLiteral("0123456789.zip"),
+                                    {photo});
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(f.statut().isEmpty());
     QVERIFY(QApplication::overrideCursor() == nullptr);
     QVERIFY(banc.dialogues.messages.isEmpty());

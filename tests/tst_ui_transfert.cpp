@@ -11,9 +11,11 @@
 #include "support/ServeurFTPTest.h"
 #include "support/ServeurSmtpPython.h"
 #include "support/ShellDeTest.h"
+#include "support/VerificationZip.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -57,27 +59,6 @@ ConstantesDeploiement constantes(const ServeurFTPTest *ftp, quint16 portSmtp) {
     c.destinataire = Destinataire;
     c.copieCachee = CopieCachee;
     return c;
-}
-
-// Vérifie avec le lecteur ZIP de Python que l'archive contient exactement ces fichiers.
-bool archiveContient(const QString &archive, const QStringList &fichiers, QString *detail) {
-    QStringList arguments{
-        QStringLiteral("-c"),
-        QStringLiteral("import sys, zipfile, os\n"
-                       "z = zipfile.ZipFile(sys.argv[1])\n"
-                       "assert z.testzip() is None\n"
-                       "noms = sorted(z.namelist())\n"
-                       "attendus = sorted(os.path.basename(f) for f in sys.argv[2:])\n"
-                       "assert noms == attendus, (noms, attendus)\n"
-                       "for f in sys.argv[2:]:\n"
-                       "    assert z.read(os.path.basename(f)) == open(f, 'rb').read(), f\n"),
-        archive};
-    arguments << fichiers;
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), arguments);
-    python.waitForFinished(30000);
-    *detail = QString::fromUtf8(python.readAllStandardError());
-    return python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0;
 }
 
 struct Banc {
@@ -333,10 +314,14 @@ void TestTransfert::cheminCompletRegional() {
         banc.transferer(fois == 1 ? Dialogues::Reponse::Oui : Dialogues::Reponse::Fermee);
         QCOMPARE(banc.dialogues.textesMessages(),
                  QStringList{succes(QStringLiteral("le site des concours de l'UR12 "))});
-        QString detail;
-        QVERIFY2(archiveContient(m_ftp.cheminLocal(QStringLiteral("/UR12/1234567890.zip")),
-                                 banc.fenetre->session().FichiersAExporter, &detail),
-                 qPrintable(detail));
+        VerificationZip::verifierPaquet(m_ftp.cheminLocal(QStringLiteral("/UR12/1234567890.zip")),
+                                        banc.fenetre->session().FichiersAExporter);
+        if (QTest::currentTestFailed())
+            return;
+        // Le second envoi remplace le premier au lieu de s'y ajouter.
+        QCOMPARE(QFileInfo(m_ftp.cheminLocal(QStringLiteral("/UR12/1234567890.zip"))).size(),
+                 QFileInfo(banc.fenetre->session().RepertoireDestination + QStringLiteral("1234567890.zip"))
+                     .size());
         banc.dialogues.messages.clear();
     }
     QVERIFY(smtp.messagesRecus().isEmpty());

@@ -2,6 +2,7 @@
 #include "app/StyleVezadizo.h"
 #include "platform/DialoguesQt.h"
 #include "platform/OperationsShell.h"
+#include "platform/TraductionsFrancaises.h"
 
 #include <QApplication>
 
@@ -9,6 +10,7 @@ int main(int argc, char *argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Outil Tetravue"));
     QApplication::setApplicationDisplayName(QStringLiteral("Outil Tetravue"));
+    TraductionsFrancaises::installer(application);
     StyleVezadizo::appliquer(application);
 
     DialoguesQt dialogues;
