@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -70,6 +71,7 @@ private slots:
     void creationComplete();
     void etapesAnnoncees();
     void bordereauSansNoms();
+    void dateEtHeureDuBordereau();
     void titreAccentue();
     void optionsDesVignettes();
     void ancienneInscriptionALaCorbeille();
@@ -172,6 +174,16 @@ void TestConstruction::bordereauSansNoms() {
     QCOMPARE(lignes.at(2), QByteArray("Prenom : \r"));
     QCOMPARE(lignes.at(3), QByteArray("Nom : \r"));
     QCOMPARE(lignes.at(4), QByteArray("Email : \r"));
+}
+
+void TestConstruction::dateEtHeureDuBordereau() {
+    if (QLocale::system().name() != QStringLiteral("fr_FR"))
+        QSKIP("la date et l'heure suivent la locale : ce cas se vérifie sous fr_FR.UTF-8");
+    EntreeTetravue entree;
+    entree.numeroAdherent = QStringLiteral("01-2345-6789");
+    const QStringList lignes =
+        ConstructionTetravue::LignesBordereau(entree, QDateTime(QDate(2018, 1, 6), QTime(14, 12, 11)));
+    QCOMPARE(lignes.value(6), QStringLiteral("Créé le 06/01/2018 à 14:12:11"));
 }
 
 void TestConstruction::titreAccentue() {
