@@ -132,8 +132,10 @@ int main(int argc, char **argv) {
             durees[nous ? 0 : 1] << ns;
             if (nous)
                 evenements = evenementsPasse;
-            std::printf("  passe %d  %-6s %8.1f ms  %s Mio/s\n", passe, nous ? "client" : "curl",
-                        double(ns) / 1e6, qPrintable(mioParSeconde(taille, ns)));
+            // Durée mise en forme par Qt : un point décimal quelle que soit la locale.
+            std::printf("  passe %d  %-6s %8s ms  %s Mio/s\n", passe, nous ? "client" : "curl",
+                        qPrintable(QString::number(double(ns) / 1e6, 'f', 1)),
+                        qPrintable(mioParSeconde(taille, ns)));
         }
     }
     // Médiane de chaque côté.
