@@ -38,18 +38,11 @@ bool RepertoireVide(const QString &repertoire, QStringList *liste) {
         liste->clear();
     if (repertoire.isEmpty() || !DirectoryExists(repertoire))
         return true;
-    // Recherche sur le masque du dossier ; « *.* » y veut dire toute entrée, avec ou sans
-    // extension, comme sous Windows.
-    const QFileInfo masque(MasqueRecherche(repertoire));
-    const QString motif = masque.fileName();
-    const QStringList filtres =
-        motif == QStringLiteral("*.*") || motif == QStringLiteral("*") ? QStringList() : QStringList{motif};
     const QString prefixe = IncludeTrailingPathDelimiter(repertoire);
     // Toutes les sortes d'entrées comptent, y compris les liens cassés.
-    const QStringList noms =
-        QDir(masque.path())
-            .entryList(filtres, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                       QDir::Unsorted);
+    const QDir dossier(repertoire);
+    const QStringList noms = dossier.entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     if (liste)
         for (const QString &nom : noms)
             liste->append(prefixe + nom);
