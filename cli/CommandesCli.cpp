@@ -136,6 +136,21 @@ QString decouper(const QStringList &arguments, const QStringList &optionsAValeur
     return QString();
 }
 
+// Découpe la ligne d'une commande ; rend le code de sortie quand la commande s'arrête là (ligne
+// mal formée, ou --aide qui affiche son usage).
+std::optional<int> lireLigne(const QStringList &arguments, const QStringList &optionsAValeur,
+                             QStringList drapeaux, const QString &aide, Sorties &s, LigneCommande &ligne) {
+    drapeaux << QStringLiteral("aide");
+    const QString erreurLigne = decouper(arguments, optionsAValeur, drapeaux, ligne);
+    if (!erreurLigne.isEmpty())
+        return s.usage(erreurLigne, aide);
+    if (ligne.drapeaux.contains(QStringLiteral("aide"))) {
+        s.sortie << aide;
+        return Succes;
+    }
+    return std::nullopt;
+}
+
 // Dossier de travail : celui de --dossier, sinon celui de l'outil sous les Documents.
 std::optional<QString> dossierTravail(const LigneCommande &ligne, const OperationsShell &shell, bool creer,
                                       QString *erreur) {
@@ -171,10 +186,9 @@ QString caractereRefuse(const QString &texte, void (*filtre)(char16_t &)) {
     return QString();
 }
 
+// Comme le champ de la fenêtre.
 QString majuscules(QString texte) {
-    // Comme le champ de la fenêtre : caractère par caractère, la longueur ne change jamais.
-    for (QChar &c : texte)
-        c = c.toUpper();
+    FiltresSaisie::EnCapitales(texte);
     return texte;
 }
 
@@ -240,19 +254,14 @@ QString entreeDepuisFichier(const QString &chemin, EntreeTetravue &entree) {
 
 int creer(const QStringList &arguments, Sorties &s, const OperationsShell &shell) {
     LigneCommande ligne;
-    const QString erreurLigne =
-        decouper(arguments,
-                 {QStringLiteral("adherent"), QStringLiteral("titre"), QStringLiteral("prenom"),
-                  QStringLiteral("nom"), QStringLiteral("mail"), QStringLiteral("dossier")},
-                 {QStringLiteral("regionaux"), QStringLiteral("adapter-largeur"),
-                  QStringLiteral("sans-separateurs"), QStringLiteral("aide")},
-                 ligne);
-    if (!erreurLigne.isEmpty())
-        return s.usage(erreurLigne, UsageCreer);
-    if (ligne.drapeaux.contains(QStringLiteral("aide"))) {
-        s.sortie << UsageCreer;
-        return Succes;
-    }
+    if (const std::optional<int> fin =
+            lireLigne(arguments,
+                      {QStringLiteral("adherent"), QStringLiteral("titre"), QStringLiteral("prenom"),
+                       QStringLiteral("nom"), QStringLiteral("mail"), QStringLiteral("dossier")},
+                      {QStringLiteral("regionaux"), QStringLiteral("adapter-largeur"),
+                       QStringLiteral("sans-separateurs")},
+                      UsageCreer, s, ligne))
+        return *fin;
 
     EntreeTetravue entree;
     const bool depuisFichier =
@@ -302,7 +311,7 @@ int creer(const QStringList &arguments, Sorties &s, const OperationsShell &shell
         });
     if (resultat.issue != ResultatConstruction::Issue::Complete)
         return s.echec(resultat.message);
-    s.sortie << QStringLiteral("Tous les fichiers ont été créés.") << Qt::endl;
+    s.sortie << ConstructionTetravue::MessageCreationComplete << Qt::endl;
     for (const QString &f : resultat.fichiers)
         s.sortie << QStringLiteral("  ") << QDir::toNativeSeparators(f) << Qt::endl;
     return Succes;
@@ -326,14 +335,9 @@ std::optional<DerniereConstruction> derniere(const LigneCommande &ligne, Sorties
 
 int exporter(const QStringList &arguments, Sorties &s, const OperationsShell &shell) {
     LigneCommande ligne;
-    const QString erreurLigne =
-        decouper(arguments, {QStringLiteral("dossier")}, {QStringLiteral("aide")}, ligne);
-    if (!erreurLigne.isEmpty())
-        return s.usage(erreurLigne, UsageExporter);
-    if (ligne.drapeaux.contains(QStringLiteral("aide"))) {
-        s.sortie << UsageExporter;
-        return Succes;
-    }
+    if (const std::optional<int> fin =
+            lireLigne(arguments, {QStringLiteral("dossier")}, {}, UsageExporter, s, ligne))
+        return *fin;
     if (ligne.positionnels.size() != 1)
         return s.usage(QStringLiteral("Il faut un seul dossier d'exportation."), UsageExporter);
 
@@ -363,14 +367,9 @@ int exporter(const QStringList &arguments, Sorties &s, const OperationsShell &sh
 
 int paquet(const QStringList &arguments, Sorties &s, const OperationsShell &shell) {
     LigneCommande ligne;
-    const QString erreurLigne =
-        decouper(arguments, {QStringLiteral("dossier")}, {QStringLiteral("aide")}, ligne);
-    if (!erreurLigne.isEmpty())
-        return s.usage(erreurLigne, UsagePaquet);
-    if (ligne.drapeaux.contains(QStringLiteral("aide"))) {
-        s.sortie << UsagePaquet;
-        return Succes;
-    }
+    if (const std::optional<int> fin =
+            lireLigne(arguments, {QStringLiteral("dossier")}, {}, UsagePaquet, s, ligne))
+        return *fin;
     if (!ligne.positionnels.isEmpty())
         return s.usage(QStringLiteral("Argument inattendu : %1").arg(ligne.positionnels.constFirst()),
                        UsagePaquet);

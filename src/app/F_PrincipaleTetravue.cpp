@@ -3,6 +3,7 @@
 #include "about/Aide.h"
 #include "about/F_Apropos.h"
 #include "about/FileVersionInfo.h"
+#include "app/FiltresSaisie.h"
 #include "app/widgets/Ancrage.h"
 #include "app/widgets/ImageApercu.h"
 #include "delivery/F_FTPZip.h"
@@ -59,8 +60,7 @@ class ValidateurCapitales : public QValidator {
 public:
     using QValidator::QValidator;
     State validate(QString &texte, int &) const override {
-        for (QChar &c : texte)
-            c = c.toUpper();
+        FiltresSaisie::EnCapitales(texte);
         return Acceptable;
     }
 };

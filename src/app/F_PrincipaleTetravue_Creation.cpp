@@ -19,10 +19,11 @@ void TFen_PrincipaleZidideror::Bt_CreerClick() {
     if (CreerFichiers())
         m_dialogues.afficherMessage(
             m_derniereCreationAJour
-                ? QStringLiteral("Tous les fichiers ont été créés.")
-                : QStringLiteral("Tous les fichiers ont été créés.\nL'inscription a été "
-                                 "modifiée pendant la création : créez de nouveau le Tetravue "
-                                 "avant de le tester, de l'exporter ou de le transférer."));
+                ? ConstructionTetravue::MessageCreationComplete
+                : ConstructionTetravue::MessageCreationComplete +
+                      QStringLiteral("\nL'inscription a été modifiée pendant la création : créez de "
+                                     "nouveau le Tetravue avant de le tester, de l'exporter ou de le "
+                                     "transférer."));
 }
 
 bool TFen_PrincipaleZidideror::CreerFichiers() {

@@ -29,6 +29,11 @@ void FiltreTitre(char16_t &Key) {
     }
 }
 
+void EnCapitales(QString &texte) {
+    for (QChar &c : texte)
+        c = c.toUpper();
+}
+
 bool NumeroAdherentValide(const QString &numero) {
     return numero.size() == 12 && numero.at(2) == QLatin1Char('-') && numero.at(7) == QLatin1Char('-');
 }

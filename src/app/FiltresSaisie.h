@@ -13,6 +13,9 @@ void FiltreNumeroAdherent(char16_t &Key);
 // Titre : les caractères interdits dans un nom de fichier sont écartés, tout le reste passe.
 void FiltreTitre(char16_t &Key);
 
+// Nom en capitales, caractère par caractère : la longueur ne change jamais.
+void EnCapitales(QString &texte);
+
 // 12 caractères dont le 3e et le 8e sont « - » (forme NN-NNNN-NNNN).
 bool NumeroAdherentValide(const QString &numero);
 bool TitreValide(const QString &titre);

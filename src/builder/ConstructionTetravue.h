@@ -76,6 +76,9 @@ QString verifierEntree(const EntreeTetravue &entree);
 QString NomProjet(const QString &cleAdherent, const QString &titre);
 QString NomBordereau(const QString &cleAdherent);
 
+// Message d'une création complète, dans la fenêtre comme en ligne de commande.
+inline const QString MessageCreationComplete = QStringLiteral("Tous les fichiers ont été créés.");
+
 // Les huit lignes du bordereau (la dernière vide), avec la date et l'heure données.
 QStringList LignesBordereau(const EntreeTetravue &entree, const QDateTime &instant);
 

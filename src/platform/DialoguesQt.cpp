@@ -12,29 +12,21 @@
 namespace {
 
 // Boîte de question où Échap et la case de fermeture se distinguent de « Non » : sans bouton
-// d'annulation, la boîte de Qt prendrait « Non » comme bouton d'échappement.
+// d'annulation, la boîte de Qt prendrait « Non » comme bouton d'échappement et le « cliquerait ».
+// Ici elles ferment sans qu'aucun bouton soit cliqué.
 class BoiteQuestion : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
-    bool fermee() const { return m_fermee; }
 
 protected:
     void keyPressEvent(QKeyEvent *evenement) override {
         if (evenement->matches(QKeySequence::Cancel)) {
-            m_fermee = true;
             QDialog::reject();
             return;
         }
         QMessageBox::keyPressEvent(evenement);
     }
-    void closeEvent(QCloseEvent *evenement) override {
-        if (!clickedButton())
-            m_fermee = true;
-        QDialog::closeEvent(evenement);
-    }
-
-private:
-    bool m_fermee = false;
+    void closeEvent(QCloseEvent *evenement) override { QDialog::closeEvent(evenement); }
 };
 
 } // namespace
@@ -89,9 +81,9 @@ Dialogues::Reponse DialoguesQt::poserQuestion(const QString &titreFenetre, const
     QPushButton *non = boite.addButton(QStringLiteral("Non"), QMessageBox::NoRole);
     boite.setDefaultButton(oui);
     boite.exec();
-    if (!boite.fermee() && boite.clickedButton() == oui)
+    if (boite.clickedButton() == oui)
         return Reponse::Oui;
-    if (!boite.fermee() && boite.clickedButton() == non)
+    if (boite.clickedButton() == non)
         return Reponse::Non;
     return Reponse::Fermee;
 }

@@ -65,7 +65,10 @@ QJsonArray entreesPython(const QString &archive) {
 
 // Vérifie l'archive par les trois lecteurs : intégrité, noms identiques chez les trois, octets,
 // méthode stockée et bit 11 des noms UTF-8.
-void verifierArchive(const QString &archive, const QList<Attendu> &attendus) {
+namespace {
+
+// Les trois lecteurs ; zipfile n'est relancé que si ses entrées ne sont pas déjà lues.
+void verifier(const QString &archive, const QList<Attendu> &attendus, const QJsonArray *entreesLues) {
     QVERIFY2(QFileInfo::exists(archive), qPrintable(archive));
     QStringList noms;
     for (const Attendu &attendu : attendus)
@@ -103,7 +106,7 @@ void verifierArchive(const QString &archive, const QList<Attendu> &attendus) {
         QVERIFY2(extrait.sortie == contenu, qPrintable(nom));
     }
 
-    const QJsonArray entrees = entreesPython(archive);
+    const QJsonArray entrees = entreesLues ? *entreesLues : entreesPython(archive);
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(entrees.size(), attendus.size());
@@ -118,6 +121,12 @@ void verifierArchive(const QString &archive, const QList<Attendu> &attendus) {
                  QString::fromLatin1(
                      QCryptographicHash::hash(attendus.at(i).octets, QCryptographicHash::Sha256).toHex()));
     }
+}
+
+} // namespace
+
+void verifierArchive(const QString &archive, const QList<Attendu> &attendus) {
+    verifier(archive, attendus, nullptr);
 }
 
 void verifierPaquet(const QString &archive, const QStringList &fichiers) {
@@ -140,7 +149,7 @@ void verifierPaquet(const QString &archive, const QStringList &fichiers) {
         dansLOrdre.append(*trouve);
     }
     QCOMPARE(dansLOrdre.size(), attendus.size());
-    verifierArchive(archive, dansLOrdre);
+    verifier(archive, dansLOrdre, &entrees);
 }
 
 } // namespace VerificationZip
