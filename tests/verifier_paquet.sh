@@ -79,6 +79,30 @@ for dependance in qt6-translations-l10n libqt6widgets6 libqt6network6 libqt6gui6
     libjpeg62-turbo zlib1g libc6 libstdc++6; do
     echo ", $depends," | grep -q ", $dependance[ ,]" || echec "Depends ne cite pas $dependance"
 done
+# Installable ici : chaque dépendance (ou une de ses variantes) est un paquet installé dans une
+# version qui la satisfait, comme sur la machine qui a construit le paquet.
+insatisfaites=$(echo "$depends" | tr ',' '\n' | while read -r dependance; do
+    [ -n "$dependance" ] || continue
+    satisfaite=non
+    for variante in $(echo "$dependance" | tr -d ' ' | tr '|' ' '); do
+        nom=${variante%%(*}
+        installee=$(dpkg-query -W -f='${Status} ${Version}' "$nom" 2>/dev/null) || continue
+        case $installee in "install ok installed "*) ;; *) continue ;; esac
+        version_installee=${installee##* }
+        contrainte=$(echo "$variante" | sed -n 's/^[^(]*(\([<>=]*\)\(.*\))$/\1 \2/p')
+        if [ -z "$contrainte" ]; then
+            satisfaite=oui
+        else
+            # shellcheck disable=SC2086
+            set -- $contrainte
+            case $1 in ">=") op=ge ;; "<=") op=le ;; ">>") op=gt ;; "<<") op=lt ;; "=") op=eq ;; *) op="" ;; esac
+            [ -n "$op" ] && dpkg --compare-versions "$version_installee" "$op" "$2" && satisfaite=oui
+        fi
+        [ $satisfaite = oui ] && break
+    done
+    [ $satisfaite = oui ] || echo "$dependance"
+done | paste -sd ';' - | sed 's/;/ ; /g')
+[ -z "$insatisfaites" ] || echec "dépendances qu'aucun paquet installé ne satisfait : $insatisfaites"
 [ "$(dpkg-deb -f "$deb" Package)" = outil-tetravue ] || echec "nom de paquet inattendu"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || echec "version du paquet différente de $version"
 [ "$(dpkg-deb -f "$deb" Section)" = graphics ] || echec "section différente de graphics"
@@ -92,14 +116,13 @@ dpkg-deb -x "$deb" "$racine" || {
 
 # Entrée de bureau : valide, et cohérente avec le programme, l'icône et le type MIME installés.
 entree="$racine/usr/share/applications/outil-tetravue.desktop"
-desktop-file-validate "$entree" >"$travail/validation" 2>&1 || {
+if ! desktop-file-validate "$entree" >"$travail/validation" 2>&1; then
     cat "$travail/validation" >&2
     echec "desktop-file-validate refuse l'entrée de bureau"
-}
-[ -s "$travail/validation" ] && {
+elif [ -s "$travail/validation" ]; then
     cat "$travail/validation" >&2
     echec "desktop-file-validate a des remarques sur l'entrée de bureau"
-}
+fi
 valeur() { sed -n "s/^$1=//p" "$entree"; }
 [ "$(valeur Exec)" = "outil-tetravue %f" ] || echec "Exec vaut « $(valeur Exec) »"
 [ "$(valeur MimeType)" = "application/x-tetravue;" ] || echec "MimeType vaut « $(valeur MimeType) »"
@@ -118,7 +141,7 @@ mkdir -p "$mime/packages" && cp "$xml" "$mime/packages/"
 if update-mime-database "$mime" >"$travail/mime.log" 2>&1; then
     grep -qx '[0-9]*:application/x-tetravue:\*\.tvx' "$mime/globs2" || echec "*.tvx n'est pas associé à application/x-tetravue"
     grep -qx 'application/x-tetravue:outil-tetravue' "$mime/icons" || echec "le type MIME n'a pas l'icône de l'outil"
-    grep -q "<comment xml:lang=\"fr\">[^<]*inscription Tetravue</comment>" "$mime/application/x-tetravue.xml" ||
+    grep -qs "<comment xml:lang=\"fr\">[^<]*inscription Tetravue</comment>" "$mime/application/x-tetravue.xml" ||
         echec "le type MIME n'a pas de commentaire français"
 else
     cat "$travail/mime.log" >&2

@@ -10,14 +10,14 @@ QString CheminAide(const QString &dossierExecutable) {
         DirUtils::IncludeTrailingPathDelimiter(dossierExecutable) + QLatin1String(NomFichierAide);
     if (QFileInfo::exists(aCote))
         return aCote;
+    // Installation standard (préfixe/bin à côté de préfixe/share) : le guide est dans la
+    // documentation, et c'est là qu'un message doit le chercher s'il manque.
     const QDir dossier(dossierExecutable);
-    const QString installe = QDir::cleanPath(dossier.filePath(
-        QLatin1String(DossierAideInstallee) + QLatin1Char('/') + QLatin1String(NomFichierAide)));
-    if (QFileInfo::exists(installe))
-        return installe;
-    // Guide absent : le message doit nommer l'endroit où l'installation l'aurait mis.
     const bool installation =
         QFileInfo(QDir::cleanPath(dossierExecutable)).fileName() == QLatin1String("bin") &&
         QFileInfo(dossier.filePath(QStringLiteral("../share"))).isDir();
-    return installation ? installe : aCote;
+    if (!installation)
+        return aCote;
+    return QDir::cleanPath(dossier.filePath(QLatin1String(DossierAideInstallee) + QLatin1Char('/') +
+                                            QLatin1String(NomFichierAide)));
 }

@@ -9,8 +9,8 @@ inline constexpr const char NomFichierAide[] = "Aide_Outil_Tetravue.pdf";
 // (bin/ → share/doc/outil-tetravue/) : les règles d'installation l'y posent.
 inline constexpr const char DossierAideInstallee[] = "../share/doc/outil-tetravue";
 
-// Chemin du guide : à côté de l'exécutable (arbre de construction, copie portable), sinon dans
-// la documentation d'une installation standard. Quand le guide n'est nulle part, le chemin où il
-// devrait être : celui de l'installation pour un exécutable rangé dans bin/ à côté d'un share/,
-// sinon celui d'à côté de l'exécutable. Le séparateur final du dossier est facultatif.
+// Chemin du guide : à côté de l'exécutable quand il y est (arbre de construction, copie
+// portable) ; sinon, pour un exécutable rangé dans bin/ à côté d'un share/ (installation
+// standard), celui de la documentation installée, même absent ; sinon celui d'à côté de
+// l'exécutable. Le séparateur final du dossier est facultatif.
 QString CheminAide(const QString &dossierExecutable);
