@@ -8,6 +8,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <functional>
 #include <optional>
@@ -84,6 +85,11 @@ public:
     bool creationEnCours() const { return m_creationEnCours; }
     void Bt_ExportClick();
     void OuvrirunTetravue1Click();
+    // Ouvre un fichier de réglages comme « Ouvrir un Tetravue », sans la boîte de choix.
+    void OuvrirFichierTetravue(const QString &chemin);
+    // Arguments du démarrage (entrée de bureau « %f », ligne de commande) : le premier est un
+    // fichier de réglages, chemin relatif au dossier courant ou URL file:// ; rien sans argument.
+    void OuvrirAuDemarrage(const QStringList &arguments);
     void Enregistrer1Click();
     void Enregistrersous1Click();
     void RemplirDonneesTetravue();

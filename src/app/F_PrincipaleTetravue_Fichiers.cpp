@@ -5,8 +5,10 @@
 #include "platform/Dialogues.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QUrl>
 #include <algorithm>
 
 namespace {
@@ -112,20 +114,38 @@ void TFen_PrincipaleZidideror::OuvrirunTetravue1Click() {
     parametres.extensionDefaut = QStringLiteral("tvx");
     parametres.nomFichier = m_dernierFichierTetravue;
     const std::optional<QString> choix = m_dialogues.choisirFichierAOuvrir(parametres);
-    if (!choix)
-        return;
-    m_dernierFichierTetravue = *choix;
+    if (choix)
+        OuvrirFichierTetravue(*choix);
+}
+
+void TFen_PrincipaleZidideror::OuvrirFichierTetravue(const QString &chemin) {
+    m_dernierFichierTetravue = chemin;
     qint64 lus = 0;
     QString erreur;
-    if (!LireFichierTetravue(*choix, m_session.DonneesTetravue, &lus, &erreur)) {
+    if (!LireFichierTetravue(chemin, m_session.DonneesTetravue, &lus, &erreur)) {
         m_dialogues.afficherErreur(erreur);
         return;
     }
     // Le fichier ouvert devient le fichier courant : « Enregistrer » y écrit, et non dans celui
     // choisi plus tôt avec « Enregistrer sous... » pour une autre inscription.
-    m_session.NomFichierTetravue = *choix;
+    m_session.NomFichierTetravue = chemin;
     if (lus > 0 && !AppliquerDonneesTetravue())
         return;
     InfosChangent();
     m_session.DonneAEnregistrer = false;
+}
+
+void TFen_PrincipaleZidideror::OuvrirAuDemarrage(const QStringList &arguments) {
+    if (arguments.isEmpty())
+        return;
+    if (arguments.size() > 1)
+        qWarning("Outil Tetravue : seul le premier fichier est ouvert ; ignoré(s) : %s",
+                 qUtf8Printable(arguments.mid(1).join(QStringLiteral(", "))));
+    const QString &argument = arguments.constFirst();
+    // Certains gestionnaires de fichiers passent une URL ; un chemin relatif part du dossier
+    // courant du lancement, qui peut changer avant « Enregistrer ».
+    const QString chemin = argument.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)
+                               ? QUrl(argument).toLocalFile()
+                               : QFileInfo(argument).absoluteFilePath();
+    OuvrirFichierTetravue(QDir::cleanPath(chemin));
 }

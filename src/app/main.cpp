@@ -1,14 +1,16 @@
 #include "app/F_PrincipaleTetravue.h"
 #include "app/StyleVezadizo.h"
 #include "platform/DialoguesQt.h"
+#include "platform/IdentiteApplication.h"
 #include "platform/OperationsShell.h"
 #include "platform/TraductionsFrancaises.h"
 
 #include <QApplication>
+#include <QTimer>
 
 int main(int argc, char *argv[]) {
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Outil Tetravue"));
+    IdentiteApplication::appliquer();
     QApplication::setApplicationDisplayName(QStringLiteral("Outil Tetravue"));
     TraductionsFrancaises::installer(application);
     StyleVezadizo::appliquer(application);
@@ -18,5 +20,9 @@ int main(int argc, char *argv[]) {
     TFen_PrincipaleZidideror fenetre(dialogues, shell);
     dialogues.setProprietaire(&fenetre);
     fenetre.show();
+    // Fichier donné par l'entrée de bureau (double-clic sur un .tvx) ou la ligne de commande :
+    // ouvert une fois la fenêtre affichée, pour que ses messages s'y rattachent.
+    const QStringList arguments = application.arguments().mid(1);
+    QTimer::singleShot(0, &fenetre, [&fenetre, arguments] { fenetre.OuvrirAuDemarrage(arguments); });
     return application.exec();
 }
