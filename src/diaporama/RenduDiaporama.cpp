@@ -21,9 +21,10 @@ namespace {
 constexpr qint64 PixelsSourceMax = 100'000'000;
 // Tailles de repos préparées par photo, et titres gardés prêts.
 constexpr int TaillesExactesMax = 8;
-constexpr size_t TextesMax = 8;
+constexpr size_t TextesMax = 4;
 // Un titre plus haut que cela est préparé à cette hauteur puis agrandi.
-constexpr int HauteurTexteMax = 1024;
+constexpr int HauteurTexteMax = 512;
+constexpr double LargeurTexteMax = 8192;
 
 QSizeF ajuster(QSizeF naturelle, QSizeF parent, ObjetDiaporama::Ajustement ajustement) {
     if (naturelle.width() <= 0 || naturelle.height() <= 0)
@@ -194,6 +195,17 @@ void RenduDiaporama::noterTaillesRepos(const QList<ObjetDiaporama> &objets, cons
                 }
                 preparerPhoto(*photo, base);
             }
+        } else if (o.genre == ObjetDiaporama::Genre::Texte && !o.texte.isEmpty()) {
+            // Le titre paraît au milieu du spectacle : sa police se charge et il se dessine dès
+            // maintenant, pour que l'image où il paraît ne coûte pas plus que les autres.
+            QList<int> hauteurs;
+            for (const PointCle &p : o.points) {
+                const int hauteur = std::min(HauteurTexteMax, qRound(parent.height() * p.echelleY / 100));
+                if (hauteur >= 1 && !hauteurs.contains(hauteur) && size_t(hauteurs.size()) < TextesMax) {
+                    hauteurs << hauteur;
+                    textePrepare(o, hauteur);
+                }
+            }
         } else if (o.genre == ObjetDiaporama::Genre::Cadre && !o.taille.isEmpty()) {
             naturelle = o.taille;
         }
@@ -275,7 +287,7 @@ const RenduDiaporama::TextePrepare &RenduDiaporama::textePrepare(const ObjetDiap
     const double hauteur100 = QFontMetricsF(police).height();
     police.setPixelSize(std::max(1, qRound(hauteur * 100.0 / std::max(1.0, hauteur100))));
     const QFontMetricsF mesure(police);
-    const double largeur = std::min(mesure.horizontalAdvance(objet.texte), 16384.0);
+    const double largeur = std::min(mesure.horizontalAdvance(objet.texte), LargeurTexteMax);
     const double k = m_echelleScene;
     const int rayon = objet.ombre ? std::max(1, qRound(objet.tailleOmbre / 4 * k)) : 0;
     const double angle = objet.angleOmbre * std::numbers::pi / 180;
