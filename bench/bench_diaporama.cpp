@@ -57,9 +57,11 @@ void Resumer(const QString &nom, const Serie &s, bool sansPremiere) {
     Imprimer(QStringLiteral("%1 : %2 images, %3 images par seconde, médiane %4 ms, pire %5 ms (image %6)%7")
                  .arg(nom)
                  .arg(s.durees.size())
-                 .arg(N(1000.0 * double(s.durees.size()) / total, 1), N(Mediane(s.durees), 2), N(pire, 2), QString::number(indicePire),
-                      sansPremiere ? QStringLiteral(" (après la première, qui a pris %1 ms)").arg(N(s.durees[0], 1))
-                                   : QString()));
+                 .arg(N(1000.0 * double(s.durees.size()) / total, 1), N(Mediane(s.durees), 2), N(pire, 2),
+                      QString::number(indicePire),
+                      sansPremiere
+                          ? QStringLiteral(" (après la première, qui a pris %1 ms)").arg(N(s.durees[0], 1))
+                          : QString()));
 }
 
 } // namespace
@@ -80,7 +82,8 @@ int main(int argc, char *argv[]) {
         QString erreur;
         const QString chemin = dossier.filePath(QStringLiteral("photo%1.jpg").arg(i));
         QFile f(chemin);
-        if (!EncoderJpegQualite90(Photo(tailles[i].width(), tailles[i].height(), quint32(i)), jpeg, &erreur) ||
+        if (!EncoderJpegQualite90(Photo(tailles[i].width(), tailles[i].height(), quint32(i)), jpeg,
+                                  &erreur) ||
             !f.open(QIODevice::WriteOnly) || f.write(jpeg) != jpeg.size()) {
             Imprimer(QStringLiteral("Photo d'essai impossible : %1").arg(erreur));
             return 1;
@@ -108,6 +111,7 @@ int main(int argc, char *argv[]) {
     Resumer(QStringLiteral("300 images depuis 0 ms"), debut, true);
     const int reste = int((rendu.duree() + 1000 - 300 * PeriodeMs) / PeriodeMs);
     Resumer(QStringLiteral("Suite jusqu'à la fin"), Rendre(rendu, sortie, 300 * PeriodeMs, reste), false);
-    Imprimer(QStringLiteral("Objectifs : au moins 60 images par seconde, aucune image au-delà de 16 ms après la première"));
+    Imprimer(QStringLiteral(
+        "Objectifs : au moins 60 images par seconde, aucune image au-delà de 16 ms après la première"));
     return 0;
 }

@@ -133,8 +133,9 @@ int executer(const QStringList &arguments, QTextStream &sortie, QTextStream &err
         erreur << rendu.avertissement() << Qt::endl;
         return Echec;
     }
-    const QImage image = planche ? PlancheDiaporama::composer(rendu, taille, QFileInfo(cheminProjet).fileName())
-                                 : rendu.image(*instant < 0 ? rendu.duree() : *instant, taille);
+    const QImage image = planche
+                             ? PlancheDiaporama::composer(rendu, taille, QFileInfo(cheminProjet).fileName())
+                             : rendu.image(*instant < 0 ? rendu.duree() : *instant, taille);
     QByteArray png;
     QBuffer tampon(&png);
     tampon.open(QIODevice::WriteOnly);
@@ -150,8 +151,8 @@ int executer(const QStringList &arguments, QTextStream &sortie, QTextStream &err
         return Echec;
     }
     sortie << (planche ? QStringLiteral("Planche écrite : ") : QStringLiteral("Image écrite : "))
-           << QDir::toNativeSeparators(cheminImage) << QStringLiteral(" (") << image.width() << QLatin1Char('x')
-           << image.height() << QStringLiteral(")") << Qt::endl;
+           << QDir::toNativeSeparators(cheminImage) << QStringLiteral(" (") << image.width()
+           << QLatin1Char('x') << image.height() << QStringLiteral(")") << Qt::endl;
     const QString avertissement = rendu.avertissement();
     if (!avertissement.isEmpty()) {
         erreur << avertissement << Qt::endl;

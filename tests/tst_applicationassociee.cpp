@@ -72,13 +72,15 @@ void TestApplicationAssociee::initTestCase() {
     QVERIFY(ecrire(applications + QStringLiteral("outil-essai.desktop"),
                    entreeBureau("Outil Tetravue", "/usr/bin/outil-tetravue", "Graphics;",
                                 "application/x-essai-outil;")));
-    QVERIFY(ecrire(applications + QStringLiteral("blocnotes-essai.desktop"),
-                   entreeBureau("Bloc-notes", "blocnotes", "Utility;", "text/plain;application/x-essai-blocnotes;")));
-    QVERIFY(ecrire(config + QStringLiteral("/mimeapps.list"), "[Default Applications]\n"
-                                                              "text/plain=editeur-essai.desktop\n"
-                                                              "application/x-essai-lecteur=lecteur-essai.desktop\n"
-                                                              "application/x-essai-outil=outil-essai.desktop\n"
-                                                              "application/x-essai-blocnotes=blocnotes-essai.desktop\n"));
+    QVERIFY(ecrire(
+        applications + QStringLiteral("blocnotes-essai.desktop"),
+        entreeBureau("Bloc-notes", "blocnotes", "Utility;", "text/plain;application/x-essai-blocnotes;")));
+    QVERIFY(ecrire(config + QStringLiteral("/mimeapps.list"),
+                   "[Default Applications]\n"
+                   "text/plain=editeur-essai.desktop\n"
+                   "application/x-essai-lecteur=lecteur-essai.desktop\n"
+                   "application/x-essai-outil=outil-essai.desktop\n"
+                   "application/x-essai-blocnotes=blocnotes-essai.desktop\n"));
 }
 
 void TestApplicationAssociee::association_data() {

@@ -242,13 +242,14 @@ private slots:
         const QString projet = dossier + QStringLiteral("travail/0123456789-Saisons.pte");
         if (QFileInfo::exists(projet))
             return projet;
-        const Execution creation =
-            lancer(argumentsCreer(inscription() + QStringList{QStringLiteral("--dossier"), dossier + QStringLiteral("travail")}));
+        const Execution creation = lancer(argumentsCreer(
+            inscription() + QStringList{QStringLiteral("--dossier"), dossier + QStringLiteral("travail")}));
         if (creation.code != 0)
             return QString();
         QFile source(projet);
         QByteArray texte = source.open(QIODevice::ReadOnly) ? source.readAll() : QByteArray();
-        texte.replace((dossier + QStringLiteral("travail/")).toUtf8(), (dossier + QStringLiteral("sans_photos/")).toUtf8());
+        texte.replace((dossier + QStringLiteral("travail/")).toUtf8(),
+                      (dossier + QStringLiteral("sans_photos/")).toUtf8());
         QDir().mkpath(dossier + QStringLiteral("sans_photos"));
         QFile copie(dossier + QStringLiteral("sans_photos/0123456789-Saisons.pte"));
         if (!copie.open(QIODevice::WriteOnly) || copie.write(texte) != texte.size())
@@ -268,38 +269,51 @@ private slots:
         const QString p = QStringLiteral("PROJET"), i = QStringLiteral("IMAGE");
         QTest::newRow("instant") << QStringList{p, QStringLiteral("--instant"), QStringLiteral("0"), i} << 0
                                  << QSize(1920, 1080) << QStringLiteral("Image écrite : ");
-        QTest::newRow("instant et taille") << QStringList{p, QStringLiteral("--instant=16000"), QStringLiteral("--taille"), QStringLiteral("640x360"), i}
-                                           << 0 << QSize(640, 360) << QString();
+        QTest::newRow("instant et taille")
+            << QStringList{p, QStringLiteral("--instant=16000"), QStringLiteral("--taille"),
+                           QStringLiteral("640x360"), i}
+            << 0 << QSize(640, 360) << QString();
         QTest::newRow("fin") << QStringList{p, QStringLiteral("--instant"), QStringLiteral("fin"), i} << 0
                              << QSize(1920, 1080) << QString();
         // Huit cases de 480 × 270 : quatre colonnes, deux rangées, titre et légendes.
-        QTest::newRow("planche, sans écran") << QStringList{p, QStringLiteral("--planche"), i} << 0 << QSize(2016, 708)
-                                             << QStringLiteral("Planche écrite : ");
+        QTest::newRow("planche, sans écran") << QStringList{p, QStringLiteral("--planche"), i} << 0
+                                             << QSize(2016, 708) << QStringLiteral("Planche écrite : ");
         QTest::newRow("planche aux cases données")
-            << QStringList{p, QStringLiteral("--planche"), QStringLiteral("--taille"), QStringLiteral("320x180"), i} << 0
-            << QSize(1376, 528) << QString();
+            << QStringList{p, QStringLiteral("--planche"), QStringLiteral("--taille"),
+                           QStringLiteral("320x180"), i}
+            << 0 << QSize(1376, 528) << QString();
         QTest::newRow("photos manquantes")
-            << QStringList{QStringLiteral("SANS_PHOTOS"), QStringLiteral("--instant"), QStringLiteral("0"), i} << 1
-            << QSize(1920, 1080) << QStringLiteral("Diaporama incomplet : photo introuvable : 0123456789_A.jpg ; ");
+            << QStringList{QStringLiteral("SANS_PHOTOS"), QStringLiteral("--instant"), QStringLiteral("0"), i}
+            << 1 << QSize(1920, 1080)
+            << QStringLiteral("Diaporama incomplet : photo introuvable : 0123456789_A.jpg ; ");
         QTest::newRow("fichier étranger")
-            << QStringList{QStringLiteral("ETRANGER"), QStringLiteral("--instant"), QStringLiteral("0"), i} << 1 << QSize()
-            << QStringLiteral("Diaporama impossible à montrer : ce fichier n'est pas un projet de diaporama.");
+            << QStringList{QStringLiteral("ETRANGER"), QStringLiteral("--instant"), QStringLiteral("0"), i}
+            << 1 << QSize()
+            << QStringLiteral(
+                   "Diaporama impossible à montrer : ce fichier n'est pas un projet de diaporama.");
         QTest::newRow("projet absent")
             << QStringList{QStringLiteral("absent.pte"), QStringLiteral("--planche"), i} << 1 << QSize()
             << QStringLiteral("introuvable ou illisible");
         QTest::newRow("image impossible à écrire")
-            << QStringList{p, QStringLiteral("--instant"), QStringLiteral("0"), QStringLiteral("pas/de/dossier.png")} << 1
-            << QSize() << QStringLiteral("n'a pas pu être écrite");
+            << QStringList{p, QStringLiteral("--instant"), QStringLiteral("0"),
+                           QStringLiteral("pas/de/dossier.png")}
+            << 1 << QSize() << QStringLiteral("n'a pas pu être écrite");
         QTest::newRow("ni instant ni planche") << QStringList{p, i} << 2 << QSize()
                                                << QStringLiteral("Donnez soit --instant MS, soit --planche.");
         QTest::newRow("instant et planche")
-            << QStringList{p, QStringLiteral("--planche"), QStringLiteral("--instant"), QStringLiteral("0"), i} << 2
-            << QSize() << QStringLiteral("Donnez soit --instant MS, soit --planche.");
-        QTest::newRow("instant négatif") << QStringList{p, QStringLiteral("--instant"), QStringLiteral("-5"), i} << 2
-                                         << QSize() << QStringLiteral("Instant invalide : -5");
-        QTest::newRow("taille trop petite")
-            << QStringList{p, QStringLiteral("--instant"), QStringLiteral("0"), QStringLiteral("--taille"), QStringLiteral("8x8"), i}
-            << 2 << QSize() << QStringLiteral("Taille invalide : 8x8");
+            << QStringList{p, QStringLiteral("--planche"), QStringLiteral("--instant"), QStringLiteral("0"),
+                           i}
+            << 2 << QSize() << QStringLiteral("Donnez soit --instant MS, soit --planche.");
+        QTest::newRow("instant négatif")
+            << QStringList{p, QStringLiteral("--instant"), QStringLiteral("-5"), i} << 2 << QSize()
+            << QStringLiteral("Instant invalide : -5");
+        QTest::newRow("taille trop petite") << QStringList{p,
+                                                           QStringLiteral("--instant"),
+                                                           QStringLiteral("0"),
+                                                           QStringLiteral("--taille"),
+                                                           QStringLiteral("8x8"),
+                                                           i}
+                                            << 2 << QSize() << QStringLiteral("Taille invalide : 8x8");
         QTest::newRow("image oubliée") << QStringList{p, QStringLiteral("--planche")} << 2 << QSize()
                                        << QStringLiteral("Donnez le projet puis l'image à écrire.");
     }
@@ -325,7 +339,8 @@ private slots:
                 a = image;
         }
         // La planche se rend aussi sans écran ni plateforme graphique choisie.
-        const bool sansEcran = QString::fromUtf8(QTest::currentDataTag()).contains(QStringLiteral("sans écran"));
+        const bool sansEcran =
+            QString::fromUtf8(QTest::currentDataTag()).contains(QStringLiteral("sans écran"));
         const Execution e = lancer(QStringList{QStringLiteral("diaporama")} + arguments, sansEcran);
         QCOMPARE(e.code, code);
         const QString tout = e.sortie + e.erreur;

@@ -33,7 +33,8 @@ QStringList lignesProjet(const QString &chemin) {
 bool ecrireProjet(const QString &chemin, const QStringList &lignes) {
     QFile f(chemin);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           f.write("\xEF\xBB\xBF" + (lignes.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8()) > 0;
+           f.write("\xEF\xBB\xBF" + (lignes.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8()) >
+               0;
 }
 
 // Retire un objet entier, de sa ligne d'en-tête à son « end » de même retrait.
@@ -107,7 +108,8 @@ private slots:
 void TestDiaporama::initTestCase() {
     QVERIFY(m_dossier.isValid());
     QString erreur;
-    m_projet = T::creer(m_dossier.filePath(QStringLiteral("standard")), TaillesStandard, false, false, &erreur);
+    m_projet =
+        T::creer(m_dossier.filePath(QStringLiteral("standard")), TaillesStandard, false, false, &erreur);
     QVERIFY2(!m_projet.isEmpty(), qPrintable(erreur));
 }
 
@@ -124,7 +126,8 @@ void TestDiaporama::lectureDuProjetCree() {
     const QString travail = QFileInfo(m_projet).absolutePath() + QLatin1Char('/');
     for (int i = 0; i < 4; ++i) {
         QCOMPARE(photos.at(i)->nom, QStringLiteral("0123456789_%1").arg(QChar(u'A' + i)));
-        QCOMPARE(photos.at(i)->cheminImage, travail + QStringLiteral("0123456789_%1.jpg").arg(QChar(u'A' + i)));
+        QCOMPARE(photos.at(i)->cheminImage,
+                 travail + QStringLiteral("0123456789_%1.jpg").arg(QChar(u'A' + i)));
         QCOMPARE(photos.at(i)->ajustement, ObjetDiaporama::Ajustement::DansLeParent);
     }
     // La vignette de B (1280 × 1920) prend l'échelle que Créer a écrite.
@@ -194,10 +197,12 @@ void TestDiaporama::geometrie_data() {
     QTest::addColumn<QSize>("tailleB");
     QTest::addColumn<QList<int>>("largeurs");
 
-    QTest::newRow("avec séparateurs") << false << false << QSize(1280, 1920) << QList<int>{470, 470, 470, 470};
+    QTest::newRow("avec séparateurs")
+        << false << false << QSize(1280, 1920) << QList<int>{470, 470, 470, 470};
     QTest::newRow("sans séparateurs") << true << false << QSize(1280, 1920) << QList<int>{480, 480, 480, 480};
     // Une photo très haute : sa vignette prend toute la hauteur de l'écran.
-    QTest::newRow("adapter la largeur") << false << true << QSize(800, 1920) << QList<int>{470, 450, 470, 470};
+    QTest::newRow("adapter la largeur")
+        << false << true << QSize(800, 1920) << QList<int>{470, 450, 470, 470};
 }
 
 void TestDiaporama::geometrie() {
@@ -220,7 +225,8 @@ void TestDiaporama::geometrie() {
     QCOMPARE(rendu.avertissement(), QString());
     const auto a = T::boite(debut, T::A);
     QVERIFY(a);
-    QVERIFY2(qAbs(a->left() - 150) <= 1 && qAbs(a->width() - 1620) <= 1, qPrintable(QStringLiteral("%1 %2").arg(a->left()).arg(a->width())));
+    QVERIFY2(qAbs(a->left() - 150) <= 1 && qAbs(a->width() - 1620) <= 1,
+             qPrintable(QStringLiteral("%1 %2").arg(a->left()).arg(a->width())));
     QCOMPARE(a->top(), 0);
     QCOMPARE(a->height(), 1080);
     QCOMPARE(T::boiteNonNoire(debut, debut.rect()), a);
@@ -232,9 +238,10 @@ void TestDiaporama::geometrie() {
     for (int photo = 0; photo < 4; ++photo) {
         const auto b = T::boite(fin, photo);
         QVERIFY2(b, qPrintable(QStringLiteral("photo %1 absente").arg(photo)));
-        const double centreX = b->left() + (b->width() - 1) / 2.0, centreY = b->top() + (b->height() - 1) / 2.0;
-        const double hauteur = largeurs.at(photo) * double(tailles[size_t(photo)].height()) /
-                               tailles[size_t(photo)].width();
+        const double centreX = b->left() + (b->width() - 1) / 2.0,
+                     centreY = b->top() + (b->height() - 1) / 2.0;
+        const double hauteur =
+            largeurs.at(photo) * double(tailles[size_t(photo)].height()) / tailles[size_t(photo)].width();
         const QString detail = QStringLiteral("photo %1 : boîte %2,%3 %4×%5")
                                    .arg(photo)
                                    .arg(b->left())
@@ -302,9 +309,11 @@ void TestDiaporama::tailleDeSortie() {
     QCOMPARE(image.size(), sortie);
     const auto a = T::boiteNonNoire(image, image.rect());
     QVERIFY(a);
-    const QString detail = QStringLiteral("%1,%2 %3×%4").arg(a->left()).arg(a->top()).arg(a->width()).arg(a->height());
+    const QString detail =
+        QStringLiteral("%1,%2 %3×%4").arg(a->left()).arg(a->top()).arg(a->width()).arg(a->height());
     QVERIFY2(qAbs(a->left() - photoA.left()) <= 1 && qAbs(a->top() - photoA.top()) <= 1, qPrintable(detail));
-    QVERIFY2(qAbs(a->width() - photoA.width()) <= 1 && qAbs(a->height() - photoA.height()) <= 1, qPrintable(detail));
+    QVERIFY2(qAbs(a->width() - photoA.width()) <= 1 && qAbs(a->height() - photoA.height()) <= 1,
+             qPrintable(detail));
     QCOMPARE(T::boite(image, T::A), a);
 }
 
@@ -340,8 +349,9 @@ void TestDiaporama::projetAbime_data() {
     QTest::newRow("photo illisible") << "photo illisible" << true
                                      << QStringList{QStringLiteral("photo illisible : 0123456789_C.jpg")}
                                      << QList<int>{T::A, T::B, T::D};
-    QTest::newRow("objet image retiré") << "objet retiré" << true << QStringList{QStringLiteral("3 photos sur 4")}
-                                        << QList<int>{T::A, T::B, T::D};
+    QTest::newRow("objet image retiré")
+        << "objet retiré" << true << QStringList{QStringLiteral("3 photos sur 4")}
+        << QList<int>{T::A, T::B, T::D};
     QTest::newRow("titre retiré") << "titre retiré" << true << QStringList{QStringLiteral("titre absent")}
                                   << QList<int>{T::A, T::B, T::C, T::D};
     QTest::newRow("nombres absurdes")
@@ -354,13 +364,14 @@ void TestDiaporama::projetAbime_data() {
     QTest::newRow("sans durée") << "sans durée" << true
                                 << QStringList{QStringLiteral("durée de la diapositive absente")}
                                 << QList<int>{T::A, T::B, T::C, T::D};
-    QTest::newRow("fichier étranger") << "étranger" << false
-                                      << QStringList{QStringLiteral("ce fichier n'est pas un projet de diaporama")}
-                                      << QList<int>{};
-    QTest::newRow("projet absent") << "absent" << false << QStringList{QStringLiteral("introuvable ou illisible")}
-                                   << QList<int>{};
+    QTest::newRow("fichier étranger")
+        << "étranger" << false << QStringList{QStringLiteral("ce fichier n'est pas un projet de diaporama")}
+        << QList<int>{};
+    QTest::newRow("projet absent") << "absent" << false
+                                   << QStringList{QStringLiteral("introuvable ou illisible")} << QList<int>{};
     // Photos rangées à côté du projet, chemins écrits sous Windows : rien ne manque.
-    QTest::newRow("projet déplacé") << "déplacé" << true << QStringList{} << QList<int>{T::A, T::B, T::C, T::D};
+    QTest::newRow("projet déplacé") << "déplacé" << true << QStringList{}
+                                    << QList<int>{T::A, T::B, T::C, T::D};
 }
 
 void TestDiaporama::projetAbime() {
@@ -404,7 +415,8 @@ void TestDiaporama::projetAbime() {
         lignes = lignes.mid(0, lignes.indexOf(QStringLiteral("  object 0123456789_D:Image")));
     } else if (abime == QStringLiteral("sans durée")) {
         lignes.removeIf([](const QString &l) {
-            return l.startsWith(QStringLiteral("SlideTime=")) || l.startsWith(QStringLiteral("opt_def_slidetime="));
+            return l.startsWith(QStringLiteral("SlideTime=")) ||
+                   l.startsWith(QStringLiteral("opt_def_slidetime="));
         });
     } else if (abime == QStringLiteral("étranger")) {
         lignes = QStringList{QStringLiteral("[General]"), QStringLiteral("Adapter_Largeur=1")};

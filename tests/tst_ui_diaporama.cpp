@@ -30,8 +30,9 @@ private slots:
 
 void TestUiDiaporama::initTestCase() {
     QString erreur;
-    m_projet = T::creer(m_dossier.path(), {QSize(1920, 1280), QSize(1280, 1920), QSize(1920, 1080), QSize(1600, 1067)},
-                        false, false, &erreur);
+    m_projet = T::creer(m_dossier.path(),
+                        {QSize(1920, 1280), QSize(1280, 1920), QSize(1920, 1080), QSize(1600, 1067)}, false,
+                        false, &erreur);
     QVERIFY2(!m_projet.isEmpty(), qPrintable(erreur));
     m_projetCourt = m_dossier.filePath(QStringLiteral("court.pte"));
     QFile f(m_projetCourt);
@@ -58,9 +59,11 @@ void TestUiDiaporama::pleinEcranEtScene() {
                          scene.height());
     const auto a = T::boite(vue, T::A);
     QVERIFY(a);
-    QVERIFY2(qAbs(a->left() - attendu.left()) <= 1 && qAbs(a->width() - attendu.width()) <= 2 &&
-                 qAbs(a->top() - attendu.top()) <= 1 && qAbs(a->height() - attendu.height()) <= 2,
-             qPrintable(QStringLiteral("%1,%2 %3×%4").arg(a->left()).arg(a->top()).arg(a->width()).arg(a->height())));
+    QVERIFY2(
+        qAbs(a->left() - attendu.left()) <= 1 && qAbs(a->width() - attendu.width()) <= 2 &&
+            qAbs(a->top() - attendu.top()) <= 1 && qAbs(a->height() - attendu.height()) <= 2,
+        qPrintable(
+            QStringLiteral("%1,%2 %3×%4").arg(a->left()).arg(a->top()).arg(a->width()).arg(a->height())));
     QCOMPARE(T::boiteNonNoire(vue, vue.rect()), a);
 }
 
@@ -122,8 +125,7 @@ void TestUiDiaporama::arretSurLaDerniereImage() {
     QVERIFY(lecteur.isVisible());
 
     // Ce qui manque se lit en une ligne au bas de l'écran, par-dessus la photo qui reste.
-    QCOMPARE(lecteur.avertissement(),
-             QStringLiteral("Diaporama incomplet : 1 photo sur 4 ; titre absent."));
+    QCOMPARE(lecteur.avertissement(), QStringLiteral("Diaporama incomplet : 1 photo sur 4 ; titre absent."));
     const QImage vue = lecteur.grab().toImage();
     QVERIFY(T::boite(vue, T::A));
     int orange = 0;

@@ -4,8 +4,8 @@
 #include "builder/ApercuJpeg.h"
 #include "files/EcritureAtomique.h"
 
-#include <QDir>
 #include <QCoreApplication>
+#include <QDir>
 #include <cstdio>
 
 int main(int argc, char *argv[]) {

@@ -24,8 +24,8 @@ EtatObjet etat(const ObjetDiaporama &objet, double instant, double finDiapositiv
     std::vector<std::pair<double, const PointCle *>> points;
     points.reserve(size_t(objet.points.size()));
     for (const PointCle &p : objet.points)
-        points.emplace_back(p.origine == PointCle::Origine::FinDiapositive ? finDiapositive + p.temps : p.temps,
-                            &p);
+        points.emplace_back(
+            p.origine == PointCle::Origine::FinDiapositive ? finDiapositive + p.temps : p.temps, &p);
     std::stable_sort(points.begin(), points.end(),
                      [](const auto &a, const auto &b) { return a.first < b.first; });
     if (instant < points.front().first)

@@ -190,8 +190,9 @@ void noterAnomalies(const Anomalies &a, QStringList &manques) {
     if (!a.nonFermes.isEmpty())
         manques << QStringLiteral("projet tronqué (objet « %1 » non fermé)").arg(a.nonFermes.constFirst());
     if (a.endEnTrop > 0)
-        manques << QStringLiteral("%1 en trop").arg(pluriel(a.endEnTrop, QStringLiteral("fin d'objet"),
-                                                            QStringLiteral("fins d'objet")));
+        manques << QStringLiteral("%1 en trop")
+                       .arg(pluriel(a.endEnTrop, QStringLiteral("fin d'objet"),
+                                    QStringLiteral("fins d'objet")));
     if (a.tropProfond)
         manques << QStringLiteral("objets imbriqués au-delà de %1 niveaux écartés").arg(ProfondeurMax);
     if (a.tropDObjets)
@@ -377,12 +378,13 @@ ProjetDiaporama lireOctets(const QByteArray &octets, const QString &chemin) {
 
     const int images = projet.compter(ObjetDiaporama::Genre::Image);
     if (images < 4)
-        projet.manques << QStringLiteral("%1 sur 4").arg(
-            pluriel(images, QStringLiteral("photo"), QStringLiteral("photos")));
+        projet.manques << QStringLiteral("%1 sur 4")
+                              .arg(pluriel(images, QStringLiteral("photo"), QStringLiteral("photos")));
     if (projet.compter(ObjetDiaporama::Genre::Texte) == 0)
         projet.manques << QStringLiteral("titre absent");
     if (diapositives > 1)
-        projet.manques << QStringLiteral("seule la première des %1 diapositives est montrée").arg(diapositives);
+        projet.manques
+            << QStringLiteral("seule la première des %1 diapositives est montrée").arg(diapositives);
     noterAnomalies(a, projet.manques);
     return projet;
 }

@@ -67,9 +67,10 @@ QImage composer(RenduDiaporama &rendu, QSize tailleCase, const QString &titre) {
     }
     if (!avertissement.isEmpty()) {
         p.setPen(QColor(255, 190, 90));
-        p.drawText(QRect(Marge, taille.height() - Marge - pied, taille.width() - 2 * Marge, pied),
-                   Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetrics(p.font()).elidedText(avertissement, Qt::ElideRight, taille.width() - 2 * Marge));
+        p.drawText(
+            QRect(Marge, taille.height() - Marge - pied, taille.width() - 2 * Marge, pied),
+            Qt::AlignLeft | Qt::AlignVCenter,
+            QFontMetrics(p.font()).elidedText(avertissement, Qt::ElideRight, taille.width() - 2 * Marge));
     }
     return planche;
 }

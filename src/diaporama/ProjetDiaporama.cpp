@@ -9,7 +9,7 @@ double dernierPoint(const QList<ObjetDiaporama> &objets, double finDiapositive) 
     for (const ObjetDiaporama &o : objets) {
         for (const PointCle &p : o.points)
             fin = std::max(fin, p.origine == PointCle::Origine::FinDiapositive ? finDiapositive + p.temps
-                                                                                 : p.temps);
+                                                                               : p.temps);
         fin = std::max(fin, dernierPoint(o.enfants, finDiapositive));
     }
     return fin;

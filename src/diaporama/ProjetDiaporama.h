@@ -45,10 +45,10 @@ struct ObjetDiaporama {
     QString police = QStringLiteral("Arial");
     bool ombre = false;
     QColor couleurOmbre = QColor(0, 0, 0);
-    double opaciteOmbre = 59;  // pour cent
-    double tailleOmbre = 16;   // étalement, pixels de la scène
+    double opaciteOmbre = 59;   // pour cent
+    double tailleOmbre = 16;    // étalement, pixels de la scène
     double distanceOmbre = 1.5; // pixels de la scène
-    double angleOmbre = 45;    // degrés, vers le bas à droite
+    double angleOmbre = 45;     // degrés, vers le bas à droite
 
     // Cadre : taille propre (pixels de la scène) et remplissage.
     QSizeF taille;

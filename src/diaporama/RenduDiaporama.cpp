@@ -129,7 +129,8 @@ QString RenduDiaporama::avertissement() const {
 QRectF RenduDiaporama::rectangleScene(QSize scene, QSize sortie) {
     if (scene.isEmpty() || sortie.isEmpty())
         return QRectF();
-    const double k = std::min(double(sortie.width()) / scene.width(), double(sortie.height()) / scene.height());
+    const double k =
+        std::min(double(sortie.width()) / scene.width(), double(sortie.height()) / scene.height());
     const QSizeF taille = QSizeF(scene) * k;
     return QRectF((sortie.width() - taille.width()) / 2, (sortie.height() - taille.height()) / 2,
                   taille.width(), taille.height());
@@ -145,7 +146,8 @@ void RenduDiaporama::chargerPhotos() {
                 photo->nom = nomAffiche(o.cheminImage);
                 if (o.cheminImage.isEmpty()) {
                     ++sansFichier;
-                } else if (const QString chemin = trouverPhoto(o.cheminImage, m_projet.chemin); chemin.isEmpty()) {
+                } else if (const QString chemin = trouverPhoto(o.cheminImage, m_projet.chemin);
+                           chemin.isEmpty()) {
                     m_manquesPhotos << QStringLiteral("photo introuvable : %1").arg(photo->nom);
                 } else {
                     QImageReader lecteur(chemin);
@@ -254,7 +256,8 @@ void RenduDiaporama::preparer(QSize sortie) {
 void RenduDiaporama::dessinerPhoto(QPainter &p, const Photo &photo, const QRectF &cible) {
     // Une taille de repos se copie telle quelle, à un pixel entier : nette et sans calcul.
     const auto tient = [&](const QImage &image) {
-        return std::abs(image.width() - cible.width()) < 0.5 && std::abs(image.height() - cible.height()) < 0.5;
+        return std::abs(image.width() - cible.width()) < 0.5 &&
+               std::abs(image.height() - cible.height()) < 0.5;
     };
     for (const QImage &image : photo.exactes + photo.niveaux.first(1)) {
         if (tient(image)) {
@@ -273,7 +276,8 @@ void RenduDiaporama::dessinerPhoto(QPainter &p, const Photo &photo, const QRectF
 const RenduDiaporama::TextePrepare &RenduDiaporama::textePrepare(const ObjetDiaporama &objet, int hauteur) {
     for (size_t i = 0; i < m_textes.size(); ++i) {
         if (m_textes[i]->objet == &objet && m_textes[i]->hauteur == hauteur) {
-            std::rotate(m_textes.begin(), m_textes.begin() + qsizetype(i), m_textes.begin() + qsizetype(i) + 1);
+            std::rotate(m_textes.begin(), m_textes.begin() + qsizetype(i),
+                        m_textes.begin() + qsizetype(i) + 1);
             return *m_textes.front();
         }
     }
@@ -291,8 +295,10 @@ const RenduDiaporama::TextePrepare &RenduDiaporama::textePrepare(const ObjetDiap
     const double k = m_echelleScene;
     const int rayon = objet.ombre ? std::max(1, qRound(objet.tailleOmbre / 4 * k)) : 0;
     const double angle = objet.angleOmbre * std::numbers::pi / 180;
-    const QPointF decalage(objet.distanceOmbre * k * std::cos(angle), objet.distanceOmbre * k * std::sin(angle));
-    const int marge = 2 + 3 * rayon + int(std::ceil(std::max(std::abs(decalage.x()), std::abs(decalage.y()))));
+    const QPointF decalage(objet.distanceOmbre * k * std::cos(angle),
+                           objet.distanceOmbre * k * std::sin(angle));
+    const int marge =
+        2 + 3 * rayon + int(std::ceil(std::max(std::abs(decalage.x()), std::abs(decalage.y()))));
     const QSize taille(int(std::ceil(largeur)) + 2 * marge, int(std::ceil(mesure.height())) + 2 * marge);
     t->image = QImage(taille, QImage::Format_ARGB32_Premultiplied);
     t->image.fill(Qt::transparent);
@@ -377,8 +383,8 @@ void RenduDiaporama::dessinerObjets(QPainter &p, const QList<ObjetDiaporama> &ob
             }
             break;
         case ObjetDiaporama::Genre::Cadre: {
-            rect = placer(ajuster(o.taille.isEmpty() ? parent.size() : o.taille, parent.size(), o.ajustement), e,
-                          parent);
+            rect = placer(ajuster(o.taille.isEmpty() ? parent.size() : o.taille, parent.size(), o.ajustement),
+                          e, parent);
             // L'opacité d'un cadre ne vaut que pour son fond : le modèle garde un cadre invisible
             // autour de photos bien visibles.
             const double fond = opacite * o.opaciteRemplissage / 100;

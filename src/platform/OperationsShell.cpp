@@ -83,7 +83,8 @@ OperationsShell::ApplicationAssociee OperationsShell::applicationAssociee(const 
     if (!type.isValid())
         return ApplicationAssociee::Aucune;
     QProcess requete;
-    requete.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), type.name()});
+    requete.start(QStringLiteral("xdg-mime"),
+                  {QStringLiteral("query"), QStringLiteral("default"), type.name()});
     if (!requete.waitForFinished(3000)) {
         requete.kill();
         requete.waitForFinished(1000);

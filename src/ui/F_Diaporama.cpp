@@ -32,7 +32,8 @@ void TFen_Diaporama::demarrer(QScreen *ecran) {
     if (ecran) {
         setGeometry(ecran->geometry());
         // Une image par rafraîchissement de l'écran ; une fréquence inconnue vaut 60 Hz.
-        const double frequence = ecran->refreshRate() >= 24 && ecran->refreshRate() <= 360 ? ecran->refreshRate() : 60;
+        const double frequence =
+            ecran->refreshRate() >= 24 && ecran->refreshRate() <= 360 ? ecran->refreshRate() : 60;
         m_cadence.setInterval(std::max(1, int(std::floor(1000 / frequence))));
     }
     showFullScreen();

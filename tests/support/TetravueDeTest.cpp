@@ -14,8 +14,8 @@ QColor TetravueDeTest::couleur(int photo) {
     return couleurs[photo];
 }
 
-QString TetravueDeTest::creer(const QString &dossier, const std::array<QSize, 4> &tailles, bool sansSeparateurs,
-                              bool adapterLargeur, QString *erreur) {
+QString TetravueDeTest::creer(const QString &dossier, const std::array<QSize, 4> &tailles,
+                              bool sansSeparateurs, bool adapterLargeur, QString *erreur) {
     EntreeTetravue entree;
     entree.numeroAdherent = QStringLiteral("01-2345-6789");
     entree.titre = QStringLiteral("Saisons");
