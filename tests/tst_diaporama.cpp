@@ -120,6 +120,7 @@ void TestDiaporama::lectureDuProjetCree() {
     QCOMPARE(p.scene, QSize(1920, 1080));
     QCOMPARE(p.dureeDiapositive, 15000.0);
     QCOMPARE(p.duree(), 15000.0);
+    QVERIFY(p.pauseALaFin);
 
     const QList<const ObjetDiaporama *> photos = images(p.objets);
     QCOMPARE(photos.size(), 4);

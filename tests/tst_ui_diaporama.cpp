@@ -26,6 +26,7 @@ private slots:
     void fermeture_data();
     void fermeture();
     void arretSurLaDerniereImage();
+    void finSansPause();
 };
 
 void TestUiDiaporama::initTestCase() {
@@ -140,6 +141,22 @@ void TestUiDiaporama::arretSurLaDerniereImage() {
     QTest::keyClick(&lecteur, Qt::Key_Left);
     QVERIFY(!lecteur.termine());
     QTRY_VERIFY(lecteur.termine());
+}
+
+void TestUiDiaporama::finSansPause() {
+    // Le même spectacle court, dont la diapositive passe à la suite au lieu de s'arrêter.
+    QFile court(m_projetCourt);
+    QVERIFY(court.open(QIODevice::ReadOnly));
+    const QString chemin = m_dossier.filePath(QStringLiteral("suite.pte"));
+    QFile suite(chemin);
+    QVERIFY(suite.open(QIODevice::WriteOnly));
+    suite.write(court.readAll().replace("SlideTime=300\r\n", "SlideTime=300\r\nPers_EndAction=next\r\n"));
+    suite.close();
+    QPointer<TFen_Diaporama> lecteur = new TFen_Diaporama(chemin);
+    lecteur->setAttribute(Qt::WA_DeleteOnClose);
+    QVERIFY(!lecteur->rendu().projet().pauseALaFin);
+    lecteur->demarrer();
+    QTRY_VERIFY(lecteur.isNull());
 }
 
 QTEST_MAIN(TestUiDiaporama)

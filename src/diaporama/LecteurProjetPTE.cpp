@@ -340,6 +340,8 @@ ProjetDiaporama lireOctets(const QByteArray &octets, const QString &chemin) {
                 dureeDiapositive = valeur.toString();
             else if (egal(cle, "Pers_Time"))
                 dureePersonnelle = valeur.trimmed().toString();
+            else if (egal(cle, "Pers_EndAction"))
+                projet.pauseALaFin = valeur.trimmed().isEmpty() || egal(valeur.trimmed(), "pause");
             continue;
         }
         Entree &e = pile.last();

@@ -64,6 +64,9 @@ struct ProjetDiaporama {
     QString chemin;
     QSize scene{1920, 1080};
     double dureeDiapositive = 0; // ms ; les points clés d'origine « fin » s'y rapportent
+    // Action de fin de la diapositive : « pause » (celle d'une Tetravue) garde la dernière image ;
+    // toute autre termine le spectacle, comme il n'y a pas de diapositive suivante.
+    bool pauseALaFin = true;
     QList<ObjetDiaporama> objets;
     // Ce qui manque ou a été écarté, en phrases courtes sans majuscule initiale.
     QStringList manques;

@@ -51,11 +51,15 @@ QString nomAffiche(const QString &chemin) {
 
 // Une photo écrite sous un autre système ou déplacée avec son projet se cherche à côté de lui.
 QString trouverPhoto(const QString &ecrit, const QString &cheminProjet) {
-    if (QFileInfo(ecrit).isFile())
-        return ecrit;
+    const QDir dossierProjet = QFileInfo(cheminProjet).dir();
+    // Un chemin relatif part du dossier du projet, pas du dossier courant.
+    const QString chemin =
+        QFileInfo(ecrit).isRelative() && !cheminProjet.isEmpty() ? dossierProjet.filePath(ecrit) : ecrit;
+    if (QFileInfo(chemin).isFile())
+        return chemin;
     const QString nom = nomAffiche(ecrit);
     if (!nom.isEmpty() && !cheminProjet.isEmpty()) {
-        const QString voisin = QFileInfo(cheminProjet).dir().filePath(nom);
+        const QString voisin = dossierProjet.filePath(nom);
         if (QFileInfo(voisin).isFile())
             return voisin;
     }
@@ -254,6 +258,8 @@ void RenduDiaporama::preparer(QSize sortie) {
 }
 
 void RenduDiaporama::dessinerPhoto(QPainter &p, const Photo &photo, const QRectF &cible) {
+    if (photo.niveaux.isEmpty())
+        return;
     // Une taille de repos se copie telle quelle, à un pixel entier : nette et sans calcul.
     const auto tient = [&](const QImage &image) {
         return std::abs(image.width() - cible.width()) < 0.5 &&

@@ -78,6 +78,11 @@ void TFen_Diaporama::avancer() {
         m_origine = m_rendu.duree();
         m_horloge.invalidate();
         m_cadence.stop();
+        // Sans pause finale, le spectacle d'une seule diapositive se termine : le lecteur aussi.
+        if (!m_rendu.projet().pauseALaFin) {
+            close();
+            return;
+        }
     }
     update();
 }
