@@ -4,6 +4,7 @@
 #include "support/DialoguesScriptes.h"
 #include "support/FabriqueJpeg.h"
 #include "support/ShellDeTest.h"
+#include "ui/F_Diaporama.h"
 
 #include <QApplication>
 #include <QFile>

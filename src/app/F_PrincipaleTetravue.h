@@ -5,7 +5,6 @@
 #include "files/EnvironnementFenetreQt.h"
 #include "files/TStockageFenetre.h"
 #include "files/TStockageIni.h"
-#include "ui/F_Diaporama.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -28,6 +27,7 @@ class QMenu;
 class QPushButton;
 class QRadioButton;
 class QWidget;
+class TFen_Diaporama;
 class TFen_FTPZip;
 
 // Fenêtre principale : elle détient toute la session de l'inscription en cours. Les contrôles
@@ -85,7 +85,7 @@ public:
     void Bt_TesterQ1Click();
     void ApercuDiaporama1Click();
     // Lecteur intégré ouvert par Tester ou par le menu, tant qu'il est ouvert.
-    TFen_Diaporama *diaporama() const { return m_diaporama; }
+    TFen_Diaporama *diaporama() const;
     bool creationEnCours() const { return m_creationEnCours; }
     void Bt_ExportClick();
     void OuvrirunTetravue1Click();

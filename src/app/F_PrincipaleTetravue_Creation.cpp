@@ -161,6 +161,10 @@ void TFen_PrincipaleZidideror::ApercuDiaporama1Click() {
         ouvrirDiaporama(projet);
 }
 
+TFen_Diaporama *TFen_PrincipaleZidideror::diaporama() const {
+    return m_diaporama;
+}
+
 void TFen_PrincipaleZidideror::ouvrirDiaporama(const QString &projet) {
     // Un seul lecteur à la fois : il repart du projet tel qu'il est sur le disque.
     if (m_diaporama)
