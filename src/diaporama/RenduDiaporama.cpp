@@ -25,6 +25,16 @@ constexpr size_t TextesMax = 4;
 // Un titre plus haut que cela est préparé à cette hauteur puis agrandi.
 constexpr int HauteurTexteMax = 512;
 constexpr double LargeurTexteMax = 8192;
+// Au-delà de ces coordonnées (cadres imbriqués démesurés), un objet n'est pas dessiné : la scène
+// n'en montrerait rien et les calculs en pixels entiers ne tiendraient plus.
+constexpr double CoordonneeMax = 1e6;
+
+bool dessinable(const QRectF &r) {
+    for (double v : {r.left(), r.top(), r.width(), r.height()})
+        if (!std::isfinite(v) || std::abs(v) > CoordonneeMax)
+            return false;
+    return true;
+}
 
 QSizeF ajuster(QSizeF naturelle, QSizeF parent, ObjetDiaporama::Ajustement ajustement) {
     if (naturelle.width() <= 0 || naturelle.height() <= 0)
@@ -101,7 +111,6 @@ void flouter(QImage &masque, int rayon) {
 struct RenduDiaporama::Photo {
     QString nom;           // nom du fichier, pour les messages
     QImage source;         // décodée, redressée, en sRGB ; nulle quand la photo manque
-    QSize base;            // taille ajustée dans le parent pour la sortie préparée
     QList<QSizeF> repos;   // tailles de repos (points clés) pour la sortie préparée
     QList<QImage> niveaux; // taille ajustée, puis moitiés successives
     QList<QImage> exactes; // tailles de repos
@@ -206,7 +215,9 @@ void RenduDiaporama::noterTaillesRepos(const QList<ObjetDiaporama> &objets, cons
             // maintenant, pour que l'image où il paraît ne coûte pas plus que les autres.
             QList<int> hauteurs;
             for (const PointCle &p : o.points) {
-                const int hauteur = std::min(HauteurTexteMax, qRound(parent.height() * p.echelleY / 100));
+                const double voulue = parent.height() * p.echelleY / 100;
+                const int hauteur =
+                    std::isfinite(voulue) ? qRound(std::min<double>(HauteurTexteMax, voulue)) : 0;
                 if (hauteur >= 1 && !hauteurs.contains(hauteur) && size_t(hauteurs.size()) < TextesMax) {
                     hauteurs << hauteur;
                     textePrepare(o, hauteur);
@@ -220,8 +231,10 @@ void RenduDiaporama::noterTaillesRepos(const QList<ObjetDiaporama> &objets, cons
 }
 
 void RenduDiaporama::preparerPhoto(Photo &photo, QSizeF base) {
-    const QSize taille(std::max(1, qRound(base.width())), std::max(1, qRound(base.height())));
-    photo.base = taille;
+    const bool demesuree = !dessinable(QRectF(QPointF(0, 0), base));
+    const QSize taille = demesuree
+                             ? photo.source.size()
+                             : QSize(std::max(1, qRound(base.width())), std::max(1, qRound(base.height())));
     photo.niveaux.clear();
     photo.exactes.clear();
     // Une taille absurde (cadre géant) n'est pas préparée au-delà de la photo elle-même.
@@ -237,8 +250,11 @@ void RenduDiaporama::preparerPhoto(Photo &photo, QSizeF base) {
         photo.niveaux << niveau;
     }
     for (const QSizeF &t : std::as_const(photo.repos)) {
+        if (!(t.width() >= 0.5 && t.height() >= 0.5 && t.width() <= plein.width() &&
+              t.height() <= plein.height()))
+            continue;
         const QSize exacte(qRound(t.width()), qRound(t.height()));
-        if (exacte.isEmpty() || exacte == plein || exacte.width() > plein.width())
+        if (exacte == plein)
             continue;
         photo.exactes << ReechantillonneurMitchell::Reechantillonner(photo.source, exacte)
                              .convertToFormat(QImage::Format_RGB32);
@@ -299,10 +315,13 @@ const RenduDiaporama::TextePrepare &RenduDiaporama::textePrepare(const ObjetDiap
     const QFontMetricsF mesure(police);
     const double largeur = std::min(mesure.horizontalAdvance(objet.texte), LargeurTexteMax);
     const double k = m_echelleScene;
-    const int rayon = objet.ombre ? std::max(1, qRound(objet.tailleOmbre / 4 * k)) : 0;
+    // L'ombre reste à l'échelle du titre, même sur une scène minuscule agrandie à l'écran.
+    const int rayon =
+        objet.ombre ? std::clamp(qRound(std::min<double>(objet.tailleOmbre / 4 * k, hauteur)), 1, hauteur)
+                    : 0;
     const double angle = objet.angleOmbre * std::numbers::pi / 180;
-    const QPointF decalage(objet.distanceOmbre * k * std::cos(angle),
-                           objet.distanceOmbre * k * std::sin(angle));
+    const double distance = std::min<double>(objet.distanceOmbre * k, hauteur);
+    const QPointF decalage(distance * std::cos(angle), distance * std::sin(angle));
     const int marge =
         2 + 3 * rayon + int(std::ceil(std::max(std::abs(decalage.x()), std::abs(decalage.y()))));
     const QSize taille(int(std::ceil(largeur)) + 2 * marge, int(std::ceil(mesure.height())) + 2 * marge);
@@ -349,12 +368,14 @@ void RenduDiaporama::dessinerTexte(QPainter &p, const ObjetDiaporama &objet, con
     const double hauteur = parent.height() * echelleY / 100;
     if (objet.texte.isEmpty() || hauteur < 1 || echelleX <= 0)
         return;
-    const int preparee = std::min(HauteurTexteMax, qRound(hauteur));
+    const int preparee = qRound(std::min<double>(HauteurTexteMax, hauteur));
     const TextePrepare &t = textePrepare(objet, preparee);
     const double zoom = hauteur / preparee;
     const QSizeF taille(t.image.width() * zoom * echelleX / echelleY, t.image.height() * zoom);
     const QRectF cible(centre.x() - taille.width() / 2, centre.y() - taille.height() / 2, taille.width(),
                        taille.height());
+    if (!dessinable(cible))
+        return;
     if (qFuzzyCompare(zoom, 1.0) && qFuzzyCompare(echelleX, echelleY))
         p.drawImage(QPoint(qRound(cible.left()), qRound(cible.top())), t.image);
     else
@@ -375,7 +396,7 @@ void RenduDiaporama::dessinerObjets(QPainter &p, const QList<ObjetDiaporama> &ob
                 break;
             }
             rect = placer(ajuster(photo->source.size(), parent.size(), o.ajustement), e, parent);
-            if (opacite > 0 && !rect.isEmpty()) {
+            if (opacite > 0 && !rect.isEmpty() && dessinable(rect)) {
                 p.setOpacity(opacite);
                 dessinerPhoto(p, *photo, rect);
             }
@@ -394,7 +415,7 @@ void RenduDiaporama::dessinerObjets(QPainter &p, const QList<ObjetDiaporama> &ob
             // L'opacité d'un cadre ne vaut que pour son fond : le modèle garde un cadre invisible
             // autour de photos bien visibles.
             const double fond = opacite * o.opaciteRemplissage / 100;
-            if (fond > 0 && !rect.isEmpty()) {
+            if (fond > 0 && !rect.isEmpty() && dessinable(rect)) {
                 p.setOpacity(fond);
                 if (o.degradeVertical) {
                     QLinearGradient degrade(rect.topLeft(), rect.bottomLeft());
@@ -412,7 +433,7 @@ void RenduDiaporama::dessinerObjets(QPainter &p, const QList<ObjetDiaporama> &ob
             break;
         }
         p.setOpacity(1);
-        if (!o.enfants.isEmpty())
+        if (!o.enfants.isEmpty() && dessinable(rect))
             dessinerObjets(p, o.enfants, rect, instant);
     }
 }
