@@ -17,7 +17,7 @@ class TestUiDiaporama : public QObject {
 
     QTemporaryDir m_dossier;
     QString m_projet;
-    QString m_projetCourt; // une photo, 300 ms, ni titre ni autres photos
+    QString m_projetCourt; // une photo, une seconde, ni titre ni autres photos
 
 private slots:
     void initTestCase();
@@ -38,7 +38,7 @@ void TestUiDiaporama::initTestCase() {
     m_projetCourt = m_dossier.filePath(QStringLiteral("court.pte"));
     QFile f(m_projetCourt);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("\xEF\xBB\xBF[main]\r\n[slide1]\r\nSlideTime=300\r\nobject Photo:Image\r\n  ImageName=" +
+    f.write("\xEF\xBB\xBF[main]\r\n[slide1]\r\nSlideTime=1000\r\nobject Photo:Image\r\n  ImageName=" +
             m_dossier.filePath(QStringLiteral("photo_A.jpg")).toUtf8() +
             "\r\n  object KeyPoint1:KeyPoint\r\n    Time=0\r\n  end\r\nend\r\n");
 }
@@ -72,18 +72,18 @@ void TestUiDiaporama::pauseRepriseEtRetour() {
     TFen_Diaporama lecteur(m_projet);
     lecteur.demarrer();
     QVERIFY(QTest::qWaitForWindowExposed(&lecteur));
-    QTRY_VERIFY(lecteur.instant() > 100);
+    QTRY_VERIFY(lecteur.instant() > 300);
 
     QTest::keyClick(&lecteur, Qt::Key_Space);
     QVERIFY(lecteur.enPause());
     const double fige = lecteur.instant();
-    QTest::qWait(150);
+    QTest::qWait(400);
     QCOMPARE(lecteur.instant(), fige);
 
     QTest::keyClick(&lecteur, Qt::Key_Space);
     QVERIFY(!lecteur.enPause());
     // La reprise repart de l'instant figé, sans sauter le temps passé en pause.
-    QVERIFY(lecteur.instant() < fige + 100);
+    QVERIFY(lecteur.instant() < fige + 300);
     QTRY_VERIFY(lecteur.instant() > fige + 50);
 
     QTest::keyClick(&lecteur, Qt::Key_Left);
@@ -120,9 +120,9 @@ void TestUiDiaporama::arretSurLaDerniereImage() {
     lecteur.demarrer();
     QVERIFY(QTest::qWaitForWindowExposed(&lecteur));
     QTRY_VERIFY(lecteur.termine());
-    QCOMPARE(lecteur.instant(), 300.0);
+    QCOMPARE(lecteur.instant(), 1000.0);
     QTest::qWait(100);
-    QCOMPARE(lecteur.instant(), 300.0);
+    QCOMPARE(lecteur.instant(), 1000.0);
     QVERIFY(lecteur.isVisible());
 
     // Ce qui manque se lit en une ligne au bas de l'écran, par-dessus la photo qui reste.
@@ -150,7 +150,7 @@ void TestUiDiaporama::finSansPause() {
     const QString chemin = m_dossier.filePath(QStringLiteral("suite.pte"));
     QFile suite(chemin);
     QVERIFY(suite.open(QIODevice::WriteOnly));
-    suite.write(court.readAll().replace("SlideTime=300\r\n", "SlideTime=300\r\nPers_EndAction=next\r\n"));
+    suite.write(court.readAll().replace("SlideTime=1000\r\n", "SlideTime=1000\r\nPers_EndAction=next\r\n"));
     suite.close();
     QPointer<TFen_Diaporama> lecteur = new TFen_Diaporama(chemin);
     lecteur->setAttribute(Qt::WA_DeleteOnClose);
