@@ -1,4 +1,5 @@
 #include "CommandesCli.h"
+#include "CommandeDiaporama.h"
 
 #include "about/FileVersionInfo.h"
 #include "app/DirUtils.h"
@@ -30,6 +31,7 @@ const QString UsageGeneral = QStringLiteral(
     "  creer       crée les fichiers du Tetravue dans le dossier de travail\n"
     "  exporter    copie le dernier Tetravue créé dans un dossier\n"
     "  paquet      emballe le dernier Tetravue créé dans un paquet ZIP\n"
+    "  diaporama   rend en PNG une image du diaporama d'un projet, ou sa planche\n"
     "\n"
     "Options générales :\n"
     "  --aide      affiche cette aide ; « tetravue-cli COMMANDE --aide » détaille une commande\n"
@@ -425,6 +427,8 @@ int executer(const QStringList &arguments, QTextStream &sortie, QTextStream &err
         return exporter(reste, s, shell);
     if (commande == QStringLiteral("paquet"))
         return paquet(reste, s, shell);
+    if (commande == QStringLiteral("diaporama"))
+        return CommandeDiaporama::executer(reste, sortie, erreur);
     return s.usage(QStringLiteral("Commande inconnue : %1").arg(commande), UsageGeneral);
 }
 

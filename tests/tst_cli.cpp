@@ -1,4 +1,5 @@
-// tetravue-cli lancé comme un utilisateur le lance : créer, exporter, emballer, et les refus.
+// tetravue-cli lancé comme un utilisateur le lance : créer, exporter, emballer, rendre le diaporama,
+// et les refus.
 #include "files/DonneesTetravue.h"
 #include "files/TexteWindows1252.h"
 #include "support/FabriqueJpeg.h"
@@ -6,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,9 +34,14 @@ class TestCli : public QObject {
 
     QString travail() const { return m_maison.path() + QStringLiteral("/Documents/Tetravue/Temp/"); }
 
-    Execution lancer(const QStringList &arguments) const {
+    Execution lancer(const QStringList &arguments, bool sansEcran = false) const {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (sansEcran) {
+            env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+            env.remove(QStringLiteral("DISPLAY"));
+            env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        }
         // Le dossier de travail par défaut se trouve sous les Documents de cette maison jetable.
         env.insert(QStringLiteral("HOME"), m_maison.path());
         env.remove(QStringLiteral("XDG_CONFIG_HOME"));
@@ -227,6 +234,122 @@ private slots:
         QVERIFY2(e.erreur.contains(message), qPrintable(e.erreur));
         QVERIFY(!e.sortie.contains(QStringLiteral("Tous les fichiers ont été créés.")));
         QCOMPARE(QDir(travail()).entryList(QDir::Files), QStringList{QStringLiteral("0123456789_A.jpg")});
+    }
+
+    // Projet créé une fois pour les rendus du diaporama, et sa copie dont les photos manquent.
+    QString projetDiaporama() {
+        const QString dossier = m_maison.path() + QStringLiteral("/diaporama/");
+        const QString projet = dossier + QStringLiteral("travail/0123456789-Saisons.pte");
+        if (QFileInfo::exists(projet))
+            return projet;
+        const Execution creation = lancer(argumentsCreer(
+            inscription() + QStringList{QStringLiteral("--dossier"), dossier + QStringLiteral("travail")}));
+        if (creation.code != 0)
+            return QString();
+        QFile source(projet);
+        QByteArray texte = source.open(QIODevice::ReadOnly) ? source.readAll() : QByteArray();
+        texte.replace((dossier + QStringLiteral("travail/")).toUtf8(),
+                      (dossier + QStringLiteral("sans_photos/")).toUtf8());
+        QDir().mkpath(dossier + QStringLiteral("sans_photos"));
+        QFile copie(dossier + QStringLiteral("sans_photos/0123456789-Saisons.pte"));
+        if (!copie.open(QIODevice::WriteOnly) || copie.write(texte) != texte.size())
+            return QString();
+        QFile etranger(dossier + QStringLiteral("etranger.pte"));
+        if (!etranger.open(QIODevice::WriteOnly) || etranger.write("[General]\nvolume=3\n") <= 0)
+            return QString();
+        return projet;
+    }
+
+    void diaporama_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QSize>("taille"); // de l'image écrite ; invalide quand rien ne doit l'être
+        QTest::addColumn<QString>("message");
+
+        const QString p = QStringLiteral("PROJET"), i = QStringLiteral("IMAGE");
+        QTest::newRow("instant") << QStringList{p, QStringLiteral("--instant"), QStringLiteral("0"), i} << 0
+                                 << QSize(1920, 1080) << QStringLiteral("Image écrite : ");
+        QTest::newRow("instant et taille")
+            << QStringList{p, QStringLiteral("--instant=16000"), QStringLiteral("--taille"),
+                           QStringLiteral("640x360"), i}
+            << 0 << QSize(640, 360) << QString();
+        QTest::newRow("fin") << QStringList{p, QStringLiteral("--instant"), QStringLiteral("fin"), i} << 0
+                             << QSize(1920, 1080) << QString();
+        // Huit cases de 480 × 270 : quatre colonnes, deux rangées, titre et légendes.
+        QTest::newRow("planche, sans écran") << QStringList{p, QStringLiteral("--planche"), i} << 0
+                                             << QSize(2016, 708) << QStringLiteral("Planche écrite : ");
+        QTest::newRow("planche aux cases données")
+            << QStringList{p, QStringLiteral("--planche"), QStringLiteral("--taille"),
+                           QStringLiteral("320x180"), i}
+            << 0 << QSize(1376, 528) << QString();
+        QTest::newRow("photos manquantes")
+            << QStringList{QStringLiteral("SANS_PHOTOS"), QStringLiteral("--instant"), QStringLiteral("0"), i}
+            << 1 << QSize(1920, 1080)
+            << QStringLiteral("Diaporama incomplet : photo introuvable : 0123456789_A.jpg ; ");
+        QTest::newRow("fichier étranger")
+            << QStringList{QStringLiteral("ETRANGER"), QStringLiteral("--instant"), QStringLiteral("0"), i}
+            << 1 << QSize()
+            << QStringLiteral(
+                   "Diaporama impossible à montrer : ce fichier n'est pas un projet de diaporama.");
+        QTest::newRow("projet absent")
+            << QStringList{QStringLiteral("absent.pte"), QStringLiteral("--planche"), i} << 1 << QSize()
+            << QStringLiteral("introuvable ou illisible");
+        QTest::newRow("image impossible à écrire")
+            << QStringList{p, QStringLiteral("--instant"), QStringLiteral("0"),
+                           QStringLiteral("pas/de/dossier.png")}
+            << 1 << QSize() << QStringLiteral("n'a pas pu être écrite");
+        QTest::newRow("ni instant ni planche") << QStringList{p, i} << 2 << QSize()
+                                               << QStringLiteral("Donnez soit --instant MS, soit --planche.");
+        QTest::newRow("instant et planche")
+            << QStringList{p, QStringLiteral("--planche"), QStringLiteral("--instant"), QStringLiteral("0"),
+                           i}
+            << 2 << QSize() << QStringLiteral("Donnez soit --instant MS, soit --planche.");
+        QTest::newRow("instant négatif")
+            << QStringList{p, QStringLiteral("--instant"), QStringLiteral("-5"), i} << 2 << QSize()
+            << QStringLiteral("Instant invalide : -5");
+        QTest::newRow("taille trop petite") << QStringList{p,
+                                                           QStringLiteral("--instant"),
+                                                           QStringLiteral("0"),
+                                                           QStringLiteral("--taille"),
+                                                           QStringLiteral("8x8"),
+                                                           i}
+                                            << 2 << QSize() << QStringLiteral("Taille invalide : 8x8");
+        QTest::newRow("image oubliée") << QStringList{p, QStringLiteral("--planche")} << 2 << QSize()
+                                       << QStringLiteral("Donnez le projet puis l'image à écrire.");
+    }
+
+    void diaporama() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, code);
+        QFETCH(QSize, taille);
+        QFETCH(QString, message);
+        const QString projet = projetDiaporama();
+        QVERIFY(!projet.isEmpty());
+        const QString dossier = m_maison.path() + QStringLiteral("/diaporama/");
+        const QString image = dossier + QStringLiteral("rendu.png");
+        QFile::remove(image);
+        for (QString &a : arguments) {
+            if (a == QStringLiteral("PROJET"))
+                a = projet;
+            else if (a == QStringLiteral("SANS_PHOTOS"))
+                a = dossier + QStringLiteral("sans_photos/0123456789-Saisons.pte");
+            else if (a == QStringLiteral("ETRANGER"))
+                a = dossier + QStringLiteral("etranger.pte");
+            else if (a == QStringLiteral("IMAGE"))
+                a = image;
+        }
+        // La planche se rend aussi sans écran ni plateforme graphique choisie.
+        const bool sansEcran =
+            QString::fromUtf8(QTest::currentDataTag()).contains(QStringLiteral("sans écran"));
+        const Execution e = lancer(QStringList{QStringLiteral("diaporama")} + arguments, sansEcran);
+        QCOMPARE(e.code, code);
+        const QString tout = e.sortie + e.erreur;
+        QVERIFY2(tout.contains(message), qPrintable(tout));
+        if (code != 0)
+            QVERIFY(!e.erreur.isEmpty());
+        QCOMPARE(QFileInfo::exists(image), taille.isValid());
+        if (taille.isValid())
+            QCOMPARE(QImage(image).size(), taille);
     }
 
     void exporterOuEmballerSansTetravue_data() {

@@ -1,18 +1,24 @@
-// Créer et Tester depuis la fenêtre : états des commandes, voile, messages, création unique.
+// Créer et Tester depuis la fenêtre : états des commandes, voile, messages, création unique, et
+// Tester qui passe par le bureau ou par le lecteur intégré selon l'application associée au projet.
 #include "app/F_PrincipaleTetravue.h"
 #include "support/DialoguesScriptes.h"
 #include "support/FabriqueJpeg.h"
 #include "support/ShellDeTest.h"
+#include "ui/F_Diaporama.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFrame>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <memory>
+
+Q_DECLARE_METATYPE(OperationsShell::ApplicationAssociee)
 
 namespace {
 
@@ -50,6 +56,7 @@ private slots:
     void saisieModifieePendantLaCreation();
     void tester_data();
     void tester();
+    void apercuDuMenu();
 };
 
 void TestCreation::creationComplete() {
@@ -170,31 +177,76 @@ void TestCreation::saisieModifieePendantLaCreation() {
 }
 
 void TestCreation::tester_data() {
+    using A = OperationsShell::ApplicationAssociee;
     QTest::addColumn<bool>("projetPresent");
-    QTest::addColumn<bool>("applicationPresente");
-    QTest::addColumn<int>("messages");
-    QTest::newRow("projet ouvert") << true << true << 0;
-    QTest::newRow("aucune application") << true << false << 1;
-    QTest::newRow("projet effacé") << false << false << 1;
+    QTest::addColumn<A>("association");
+    QTest::addColumn<bool>("ouvertureReussit");
+    QTest::addColumn<bool>("parLeBureau"); // le bureau a reçu le projet
+    QTest::addColumn<bool>("lecteur");     // le lecteur intégré le joue
+
+    QTest::newRow("application qui joue le projet") << true << A::Autre << true << true << false;
+    QTest::newRow("application qui échoue") << true << A::Autre << false << true << true;
+    QTest::newRow("éditeur de texte") << true << A::EditeurTexte << true << false << true;
+    QTest::newRow("aucune application") << true << A::Aucune << false << false << true;
+    QTest::newRow("projet effacé") << false << A::Autre << true << false << false;
 }
 
 void TestCreation::tester() {
     QFETCH(bool, projetPresent);
-    QFETCH(bool, applicationPresente);
-    QFETCH(int, messages);
+    QFETCH(OperationsShell::ApplicationAssociee, association);
+    QFETCH(bool, ouvertureReussit);
+    QFETCH(bool, parLeBureau);
+    QFETCH(bool, lecteur);
     Banc banc;
     auto &f = *banc.fenetre;
     f.Bt_CreerClick();
     banc.dialogues.messages.clear();
+    const QString projet = f.session().FichierPTESerie1;
     if (!projetPresent)
-        QFile::remove(f.session().FichierPTESerie1);
-    banc.shell.ouvertureReussit = applicationPresente;
+        QFile::remove(projet);
+    banc.shell.associationSimulee = association;
+    banc.shell.ouvertureReussit = ouvertureReussit;
     QTest::mouseClick(f.Bt_TesterQ1, Qt::LeftButton);
-    QCOMPARE(banc.shell.documentsOuverts, QStringList{f.session().FichierPTESerie1});
-    QCOMPARE(banc.dialogues.messages.size(), messages);
-    if (messages)
+    QCOMPARE(banc.shell.documentsOuverts, parLeBureau ? QStringList{projet} : QStringList());
+    QCOMPARE(f.diaporama() != nullptr, lecteur);
+    if (lecteur) {
+        QCOMPARE(f.diaporama()->cheminProjet(), projet);
+        QVERIFY(f.diaporama()->isFullScreen());
+        QCOMPARE(f.diaporama()->avertissement(), QString());
+    }
+    QCOMPARE(banc.dialogues.messages.size(), projetPresent ? 0 : 1);
+    if (!projetPresent)
         QVERIFY(
             banc.dialogues.messages.constFirst().texte.contains(QStringLiteral("0123456789-Saisons.pte")));
+}
+
+void TestCreation::apercuDuMenu() {
+    Banc banc;
+    auto &f = *banc.fenetre;
+    emit f.Fichier1->aboutToShow();
+    QVERIFY(!f.ApercuDiaporama1->isEnabled());
+    f.Bt_CreerClick();
+    QVERIFY(f.ApercuDiaporama1->isEnabled());
+    // Même quand le bureau sait jouer le projet, le menu ouvre le lecteur intégré.
+    banc.shell.associationSimulee = OperationsShell::ApplicationAssociee::Autre;
+    f.ApercuDiaporama1->trigger();
+    QVERIFY(banc.shell.documentsOuverts.isEmpty());
+    QPointer<TFen_Diaporama> premier = f.diaporama();
+    QVERIFY(premier);
+    // Un second aperçu remplace le premier plutôt que d'empiler les plein écrans.
+    f.ApercuDiaporama1->trigger();
+    QTRY_VERIFY(premier.isNull());
+    QVERIFY(f.diaporama());
+    f.diaporama()->close();
+    QTRY_VERIFY(!f.diaporama());
+
+    // Une saisie changée ne retire pas l'aperçu du dernier projet créé, tant qu'il existe.
+    f.Nom_Tetravue->setText(QStringLiteral("Autre titre"));
+    emit f.Fichier1->aboutToShow();
+    QVERIFY(f.ApercuDiaporama1->isEnabled());
+    QVERIFY(QFile::remove(f.session().FichierPTESerie1));
+    emit f.Fichier1->aboutToShow();
+    QVERIFY(!f.ApercuDiaporama1->isEnabled());
 }
 
 QTEST_MAIN(TestCreation)

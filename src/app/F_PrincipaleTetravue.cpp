@@ -312,6 +312,9 @@ void TFen_PrincipaleZidideror::construireMenu() {
     Enregistrer1 = nommer(Fichier1->addAction(QStringLiteral("Enregistrer")), "Enregistrer1");
     Enregistrer1->setEnabled(false);
     Enregistrersous1 = nommer(Fichier1->addAction(QStringLiteral("Enregistrer sous...")), "Enregistrersous1");
+    Fichier1->addSeparator()->setObjectName(QStringLiteral("N3"));
+    ApercuDiaporama1 = nommer(Fichier1->addAction(QStringLiteral("Aperçu du diaporama")), "ApercuDiaporama1");
+    ApercuDiaporama1->setEnabled(false);
     Fichier1->addSeparator()->setObjectName(QStringLiteral("N2"));
     Quitter1 = nommer(Fichier1->addAction(QStringLiteral("Quitter")), "Quitter1");
     Aide1 = nommer(menuBar()->addMenu(QStringLiteral("Aide")), "Aide1");
@@ -323,6 +326,7 @@ void TFen_PrincipaleZidideror::construireMenu() {
     connect(OuvrirunTetravue1, &QAction::triggered, this, &TFen_PrincipaleZidideror::OuvrirunTetravue1Click);
     connect(Enregistrer1, &QAction::triggered, this, &TFen_PrincipaleZidideror::Enregistrer1Click);
     connect(Enregistrersous1, &QAction::triggered, this, &TFen_PrincipaleZidideror::Enregistrersous1Click);
+    connect(ApercuDiaporama1, &QAction::triggered, this, &TFen_PrincipaleZidideror::ApercuDiaporama1Click);
     connect(Quitter1, &QAction::triggered, this, &TFen_PrincipaleZidideror::Quitter1Click);
     connect(Aide2, &QAction::triggered, this, &TFen_PrincipaleZidideror::Bt_AideClick);
     connect(Apropos1, &QAction::triggered, this, &TFen_PrincipaleZidideror::Apropos1Click);

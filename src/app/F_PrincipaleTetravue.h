@@ -7,6 +7,7 @@
 #include "files/TStockageIni.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -27,6 +28,7 @@ class QMenu;
 class QPushButton;
 class QRadioButton;
 class QWidget;
+class TFen_Diaporama;
 class TFen_FTPZip;
 
 // Fenêtre principale : elle détient toute la session de l'inscription en cours. Les contrôles
@@ -82,6 +84,9 @@ public:
     void Bt_CreerClick();
     bool CreerFichiers();
     void Bt_TesterQ1Click();
+    void ApercuDiaporama1Click();
+    // Lecteur intégré ouvert par Tester ou par le menu, tant qu'il est ouvert.
+    TFen_Diaporama *diaporama() const;
     bool creationEnCours() const { return m_creationEnCours; }
     void Bt_ExportClick();
     void OuvrirunTetravue1Click();
@@ -135,6 +140,7 @@ public:
     QAction *OuvrirunTetravue1 = nullptr;
     QAction *Enregistrer1 = nullptr;
     QAction *Enregistrersous1 = nullptr;
+    QAction *ApercuDiaporama1 = nullptr;
     QAction *Quitter1 = nullptr;
     QMenu *Aide1 = nullptr;
     QAction *Aide2 = nullptr;
@@ -171,6 +177,9 @@ private:
     // Écrit l'enregistrement : vrai quand il est écrit, faux quand rien n'a pu l'être, rien quand
     // le fichier n'a pas pu être créé (l'erreur a été montrée).
     std::optional<bool> ecrireFichierTetravue(const QString &chemin);
+    // Vrai quand le projet de la dernière création est sur le disque ; sinon le dit.
+    bool projetPresent(const QString &projet);
+    void ouvrirDiaporama(const QString &projet);
     // Ouvre la fenêtre de transfert pour le paquet, avec le code de région.
     void ouvrirTransfert(const QString &codeRegion, const QString &cheminPaquet);
 
@@ -198,6 +207,7 @@ private:
     QString m_dernierDossierExport; // le sélecteur repart du dernier dossier choisi (même session)
     QString m_dernierFichierTetravue;
     QLabel *m_legendeStatut = nullptr;
+    QPointer<TFen_Diaporama> m_diaporama;
     bool m_detruite = false;
     bool m_creationEnCours = false;
     bool m_derniereCreationAJour = true;

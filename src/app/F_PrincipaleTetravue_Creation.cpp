@@ -5,6 +5,7 @@
 #include "builder/ConstructionTetravue.h"
 #include "platform/Dialogues.h"
 #include "platform/OperationsShell.h"
+#include "ui/F_Diaporama.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -133,19 +134,42 @@ bool TFen_PrincipaleZidideror::CreerFichiers() {
     return false;
 }
 
+bool TFen_PrincipaleZidideror::projetPresent(const QString &projet) {
+    if (!projet.isEmpty() && QFileInfo::exists(projet))
+        return true;
+    m_dialogues.afficherMessage(
+        QStringLiteral("Le projet « %1 » est introuvable : créez de nouveau le Tetravue avant de le tester.")
+            .arg(QDir::toNativeSeparators(projet)));
+    return false;
+}
+
 void TFen_PrincipaleZidideror::Bt_TesterQ1Click() {
     const QString projet = m_session.FichierPTESerie1;
-    if (m_shell.ouvrirDocument(projet))
+    if (!projetPresent(projet))
         return;
-    const QString affiche = QDir::toNativeSeparators(projet);
-    if (projet.isEmpty() || !QFileInfo::exists(projet))
-        m_dialogues.afficherMessage(
-            QStringLiteral(
-                "Le projet « %1 » est introuvable : créez de nouveau le Tetravue avant de le tester.")
-                .arg(affiche));
-    else
-        m_dialogues.afficherMessage(
-            QStringLiteral("Aucune application n'a pu ouvrir le projet « %1 » : installez "
-                           "PicturesToExe pour tester votre Tetravue.")
-                .arg(affiche));
+    // Le bureau ouvre le projet quand une application qui sait le jouer y est associée ; un
+    // éditeur de texte n'en montrerait que le texte, et sans application rien ne s'ouvrirait.
+    if (m_shell.applicationAssociee(projet) == OperationsShell::ApplicationAssociee::Autre &&
+        m_shell.ouvrirDocument(projet))
+        return;
+    ouvrirDiaporama(projet);
+}
+
+void TFen_PrincipaleZidideror::ApercuDiaporama1Click() {
+    const QString projet = m_session.FichierPTESerie1;
+    if (projetPresent(projet))
+        ouvrirDiaporama(projet);
+}
+
+TFen_Diaporama *TFen_PrincipaleZidideror::diaporama() const {
+    return m_diaporama;
+}
+
+void TFen_PrincipaleZidideror::ouvrirDiaporama(const QString &projet) {
+    // Un seul lecteur à la fois : il repart du projet tel qu'il est sur le disque.
+    if (m_diaporama)
+        m_diaporama->close();
+    m_diaporama = new TFen_Diaporama(projet, this);
+    m_diaporama->setAttribute(Qt::WA_DeleteOnClose);
+    m_diaporama->demarrer(screen());
 }

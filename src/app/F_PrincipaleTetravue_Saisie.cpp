@@ -104,6 +104,7 @@ void TFen_PrincipaleZidideror::Adapter_LargeurQ1Click() {
 
 void TFen_PrincipaleZidideror::creationTerminee() {
     Bt_TesterQ1->setEnabled(true);
+    ApercuDiaporama1->setEnabled(true);
     Bt_TransferZip->setEnabled(true);
     Bt_Export->setEnabled(true);
 }
@@ -127,4 +128,7 @@ void TFen_PrincipaleZidideror::Bt_EffacerQ1Click() {
 
 void TFen_PrincipaleZidideror::Fichier1Click() {
     Enregistrer1->setEnabled(!m_session.NomFichierTetravue.isEmpty());
+    // L'aperçu joue le projet de la dernière création tant qu'il est sur le disque.
+    ApercuDiaporama1->setEnabled(!m_session.FichierPTESerie1.isEmpty() &&
+                                 QFileInfo::exists(m_session.FichierPTESerie1));
 }

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeDatabase>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -39,6 +41,75 @@ bool OperationsShell::ouvrirDocument(const QString &chemin) const {
     if (!QFileInfo::exists(chemin))
         return false;
     return QDesktopServices::openUrl(QUrl::fromLocalFile(chemin));
+}
+
+namespace {
+
+// Entrée de bureau d'une application, cherchée comme le font les bureaux : « a-b.desktop » peut
+// aussi désigner le fichier « a/b.desktop » des dossiers d'applications.
+QString fichierBureau(const QString &identifiant) {
+    QString chemin = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, identifiant);
+    for (qsizetype tiret = identifiant.indexOf(QLatin1Char('-')); chemin.isEmpty() && tiret > 0;
+         tiret = identifiant.indexOf(QLatin1Char('-'), tiret + 1)) {
+        QString sousDossier = identifiant;
+        sousDossier[tiret] = QLatin1Char('/');
+        chemin = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, sousDossier);
+    }
+    return chemin;
+}
+
+// Valeur d'une clé du groupe [Desktop Entry] ; les listes sont séparées par « ; ».
+QString valeurBureau(const QString &chemin, const QString &cle) {
+    QFile f(chemin);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text) || f.size() > (1 << 20))
+        return QString();
+    bool dansEntree = false;
+    while (!f.atEnd()) {
+        const QString ligne = QString::fromUtf8(f.readLine()).trimmed();
+        if (ligne.startsWith(QLatin1Char('['))) {
+            dansEntree = ligne == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        if (dansEntree && ligne.startsWith(cle + QLatin1Char('=')))
+            return ligne.mid(cle.size() + 1).trimmed();
+    }
+    return QString();
+}
+
+} // namespace
+
+OperationsShell::ApplicationAssociee OperationsShell::applicationAssociee(const QString &chemin) const {
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(chemin);
+    if (!type.isValid())
+        return ApplicationAssociee::Aucune;
+    QProcess requete;
+    requete.start(QStringLiteral("xdg-mime"),
+                  {QStringLiteral("query"), QStringLiteral("default"), type.name()});
+    if (!requete.waitForFinished(3000)) {
+        requete.kill();
+        requete.waitForFinished(1000);
+        return ApplicationAssociee::Aucune;
+    }
+    if (requete.exitStatus() != QProcess::NormalExit || requete.exitCode() != 0)
+        return ApplicationAssociee::Aucune;
+    const QString identifiant = QString::fromUtf8(requete.readAllStandardOutput()).trimmed();
+    if (identifiant.isEmpty())
+        return ApplicationAssociee::Aucune;
+    const QString bureau = fichierBureau(identifiant);
+    if (bureau.isEmpty())
+        return ApplicationAssociee::Aucune;
+    // Ouvrir le projet avec l'outil lui-même ne le jouerait pas.
+    if (valeurBureau(bureau, QStringLiteral("Exec")).contains(QLatin1String("outil-tetravue")))
+        return ApplicationAssociee::Aucune;
+    const QStringList categories =
+        valeurBureau(bureau, QStringLiteral("Categories")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const QStringList types =
+        valeurBureau(bureau, QStringLiteral("MimeType")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    // Un projet vu comme du texte brut, ou une application faite pour le texte, n'en montre que le texte.
+    if (type.name() == QLatin1String("text/plain") || categories.contains(QLatin1String("TextEditor")) ||
+        (!types.isEmpty() && types.constFirst() == QLatin1String("text/plain")))
+        return ApplicationAssociee::EditeurTexte;
+    return ApplicationAssociee::Autre;
 }
 
 QString OperationsShell::dossierExecutable() const {

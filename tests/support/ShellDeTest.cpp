@@ -15,3 +15,7 @@ bool ShellDeTest::envoyerALaCorbeille(const QString &chemin) const {
     envoisCorbeille << chemin;
     return OperationsShell::envoyerALaCorbeille(chemin);
 }
+
+OperationsShell::ApplicationAssociee ShellDeTest::applicationAssociee(const QString &) const {
+    return associationSimulee;
+}

@@ -14,10 +14,13 @@ public:
     mutable QStringList documentsOuverts;
     mutable QStringList envoisCorbeille;
     bool ouvertureReussit = true;
+    // Ce que le bureau simulé associe aux documents (par défaut une application qui les joue).
+    ApplicationAssociee associationSimulee = ApplicationAssociee::Autre;
     QString dossierExecutableSimule;
     QTemporaryDir dossierExecutableTemporaire;
 
     bool ouvrirDocument(const QString &chemin) const override;
+    ApplicationAssociee applicationAssociee(const QString &chemin) const override;
     bool envoyerALaCorbeille(const QString &chemin) const override;
     QString dossierExecutable() const override;
 };
