@@ -122,7 +122,8 @@ void EnteteMime::ajouterSuiteCodee(const QString &texte, bool couperAuxBlancs) {
     qsizetype longueur = 0;
     qsizetype apresBlanc = 0; // nombre de codes du mot jusqu'à son dernier blanc compris
     for (const QString &code : std::as_const(codes)) {
-        if (!mot.isEmpty() && cadre + longueur + code.size() > place) {
+        // Le reste d'un mot coupé au blanc peut encore déborder avec ce code : on recoupe.
+        while (!mot.isEmpty() && cadre + longueur + code.size() > place) {
             // Dans un nom affiché, couper après un blanc : certains lecteurs ajoutent un blanc
             // entre deux mots codés, ce qui ne se voit alors qu'à peine.
             const qsizetype coupe = couperAuxBlancs && apresBlanc > 0 ? apresBlanc : mot.size();
