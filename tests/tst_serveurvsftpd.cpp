@@ -1,5 +1,6 @@
-// Le serveur vsftpd de la suite, mené par notre client FTP : envoi intact et compte refusé, débit
-// limité puis serveur tué au milieu d'un envoi, disque plein sur un petit tmpfs.
+// Le serveur vsftpd de la suite, mené par notre client FTP : envoi intact, dossier absent ou
+// protégé, compte refusé, débit limité puis serveur tué au milieu d'un envoi, disque plein sur un
+// petit tmpfs.
 #include "delivery/ftp/TClientFTP.h"
 #include "support/ServeurVsftpd.h"
 
@@ -69,8 +70,10 @@ void TestServeurVsftpd::initTestCase() {
 }
 
 void TestServeurVsftpd::envoiIntactEtCompteRefuse() {
+    ServeurVsftpd::Options options;
+    options.dossiersProteges = {QStringLiteral("UR13")};
     ServeurVsftpd serveur;
-    QVERIFY2(serveur.demarrer(), qPrintable(serveur.erreur()));
+    QVERIFY2(serveur.demarrer(options), qPrintable(serveur.erreur()));
     const QByteArray contenu = aleatoire(300 * 1024 + 17);
     const QString local = m_local.filePath(QStringLiteral("012345678901.zip"));
     QVERIFY(ecrire(local, contenu));
@@ -78,6 +81,10 @@ void TestServeurVsftpd::envoiIntactEtCompteRefuse() {
     auto ftp = client(serveur, serveur.motDePasse());
     QVERIFY2(ftp->Connexion(nullptr), qPrintable(serveur.journal()));
     QVERIFY(!ftp->AllerDansRepertoire(QStringLiteral("/UR99")));
+    // Dossier visible où l'écriture est refusée : rien n'y est créé.
+    QVERIFY(ftp->AllerDansRepertoire(QStringLiteral("/UR13")));
+    QVERIFY(!ftp->UpLoadFichierSuivi(QStringLiteral("012345678901.zip"), local));
+    QVERIFY(!QFileInfo::exists(serveur.cheminLocal(QStringLiteral("/UR13/012345678901.zip"))));
     QVERIFY(ftp->AllerDansRepertoire(QStringLiteral("/UR00")));
     QVERIFY(ftp->UpLoadFichierSuivi(QStringLiteral("012345678901.zip"), local));
     ftp->FermeConnexion();

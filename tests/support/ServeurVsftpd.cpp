@@ -196,10 +196,17 @@ bool ServeurVsftpd::preparer(quint16 port) {
     conf += "vsftpd_log_file=" + QFile::encodeName(dossier.filePath(QStringLiteral("vsftpd.log"))) + '\n';
     if (m_options.debitMax > 0)
         conf += "local_max_rate=" + QByteArray::number(m_options.debitMax) + '\n';
-    QFile fichier(dossier.filePath(QStringLiteral("vsftpd.conf")));
-    if (!fichier.open(QIODevice::WriteOnly) || fichier.write(conf) != conf.size()) {
-        m_erreur = QStringLiteral("configuration de vsftpd impossible à écrire");
-        return false;
+    const QList<std::pair<QString, QByteArray>> fichiers{
+        {QStringLiteral("vsftpd.conf"), conf},
+        {QStringLiteral("dossiers"), QFile::encodeName(m_options.dossiers.join(QLatin1Char('\n'))) + '\n'},
+        {QStringLiteral("dossiers_proteges"),
+         QFile::encodeName(m_options.dossiersProteges.join(QLatin1Char('\n'))) + '\n'}};
+    for (const auto &[nom, contenu] : fichiers) {
+        QFile fichier(dossier.filePath(nom));
+        if (!fichier.open(QIODevice::WriteOnly) || fichier.write(contenu) != contenu.size()) {
+            m_erreur = QStringLiteral("configuration de vsftpd impossible à écrire : ") + nom;
+            return false;
+        }
     }
     return true;
 }
@@ -213,7 +220,6 @@ bool ServeurVsftpd::lancer(quint16 port) {
                           m_etat->path(),
                           QString::number(qMax<qint64>(0, m_options.capaciteDisque)),
                           QString::number(m_uid)};
-    arguments += m_options.dossiers;
     m_processus.setProgram(Unshare);
     m_processus.setArguments(arguments);
     m_processus.setProcessChannelMode(QProcess::MergedChannels);

@@ -21,6 +21,8 @@ public:
         QString utilisateur = QStringLiteral("tetravue");
         QString motDePasse = QStringLiteral("Secret42");
         QStringList dossiers = {QStringLiteral("UR00"), QStringLiteral("UR12")};
+        // Dossiers que l'utilisateur voit sans pouvoir y écrire (STOR refusé).
+        QStringList dossiersProteges;
         qint64 debitMax = 0;       // octets par seconde d'une session (local_max_rate) ; 0 : libre
         qint64 capaciteDisque = 0; // octets du tmpfs servi comme racine ; 0 : le disque du test
         int delaiDemarrageMs = 15000;
