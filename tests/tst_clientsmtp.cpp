@@ -473,35 +473,44 @@ void TestClientSmtp::reponseSansCodeEtFermeture() {
     QCOMPARE(client.ErrorMessage(), erreur);
 }
 
-// Une ligne sans code ou un échec d'une requête ne masque pas le refus d'une requête suivante.
+// Une ligne sans code ou l'échec d'une requête ne passe pas pour l'erreur d'une requête suivante.
 void TestClientSmtp::erreurPropreAChaqueRequete_data() {
     QTest::addColumn<QByteArray>("accueil");
     QTest::addColumn<QByteArray>("reponseHelo");
     QTest::addColumn<int>("codeHelo");
+    QTest::addColumn<QByteArray>("reponseMailFrom"); // vide : le pair ferme sans répondre
+    QTest::addColumn<int>("codeMailFrom");
     QTest::addColumn<QStringList>("erreurs");
-    const QString refus = QStringLiteral("550 5.7.1 Expediteur refuse");
+    const QByteArray refus("550 5.7.1 Expediteur refuse\r\n");
+    const QString texteRefus = QStringLiteral("550 5.7.1 Expediteur refuse");
     QTest::newRow("ligne sans code entre deux requêtes")
-        << QByteArray("220 pair.test\r\nbruit sans code\r\n") << QByteArray("250 pair.test\r\n") << 0
-        << QStringList{refus};
+        << QByteArray("220 pair.test\r\nbruit sans code\r\n") << QByteArray("250 pair.test\r\n") << 0 << refus
+        << 550 << QStringList{texteRefus};
     QTest::newRow("réponse sans code à la requête précédente")
-        << QByteArray("220 pair.test\r\n") << QByteArray("bruit sans code\r\n") << 20600
-        << QStringList{QStringLiteral("SMTP Protocol Error"), refus};
+        << QByteArray("220 pair.test\r\n") << QByteArray("bruit sans code\r\n") << 20600 << refus << 550
+        << QStringList{QStringLiteral("SMTP Protocol Error"), texteRefus};
     QTest::newRow("refus à la requête précédente")
-        << QByteArray("220 pair.test\r\n") << QByteArray("501 5.5.2 Nom refuse\r\n") << 501
-        << QStringList{QStringLiteral("501 5.5.2 Nom refuse"), refus};
+        << QByteArray("220 pair.test\r\n") << QByteArray("501 5.5.2 Nom refuse\r\n") << 501 << refus << 550
+        << QStringList{QStringLiteral("501 5.5.2 Nom refuse"), texteRefus};
+    QTest::newRow("refus puis connexion coupée sans réponse")
+        << QByteArray("220 pair.test\r\n") << QByteArray("501 5.5.2 Nom refuse\r\n") << 501 << QByteArray()
+        << int(TSmtpCli::ErreurConnexionFermee)
+        << QStringList{QStringLiteral("501 5.5.2 Nom refuse"), QString()};
 }
 
 void TestClientSmtp::erreurPropreAChaqueRequete() {
     QFETCH(QByteArray, accueil);
     QFETCH(QByteArray, reponseHelo);
     QFETCH(int, codeHelo);
+    QFETCH(QByteArray, reponseMailFrom);
+    QFETCH(int, codeMailFrom);
     QFETCH(QStringList, erreurs);
 
     PairSmtpScripte pair;
     QVERIFY(pair.ecouter());
     pair.setAccueil(accueil);
     pair.ajouterReponse(reponseHelo);
-    pair.ajouterReponse("550 5.7.1 Expediteur refuse\r\n");
+    pair.ajouterReponse(reponseMailFrom, reponseMailFrom.isEmpty());
     TSmtpCli client;
     reglerCommeLaFenetre(client, pair.port());
     client.setAuthType(smtpAuthNone);
@@ -509,7 +518,7 @@ void TestClientSmtp::erreurPropreAChaqueRequete() {
     Journal journal(client);
     QCOMPARE(executer(client, journal, &TSmtpCli::Connect), std::optional<quint16>(0));
     QCOMPARE(executer(client, journal, &TSmtpCli::Helo), std::optional<quint16>(codeHelo));
-    QCOMPARE(executer(client, journal, &TSmtpCli::MailFrom), std::optional<quint16>(550));
+    QCOMPARE(executer(client, journal, &TSmtpCli::MailFrom), std::optional<quint16>(codeMailFrom));
     QCOMPARE(journal.erreurs, erreurs);
     // L'erreur reste celle du dernier échec après un QUIT réussi.
     QCOMPARE(executer(client, journal, &TSmtpCli::Quit), std::optional<quint16>(0));

@@ -377,8 +377,13 @@ void TSmtpCli::fermerSession(quint16 code) {
     emit OnSessionClosed(this, code);
     if (!garde)
         return;
-    if (enAttente && m_enCours && m_numeroRequete == numero)
+    if (enAttente && m_enCours && m_numeroRequete == numero) {
+        // Coupée sans réponse, la requête n'a pas de ligne refusée : le texte d'un échec plus
+        // ancien ne doit pas passer pour le sien.
+        if (!quitte && !m_echecNote)
+            m_errorMessage.clear();
         terminer(quitte ? 0 : ErreurConnexionFermee);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
