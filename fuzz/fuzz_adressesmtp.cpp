@@ -1,5 +1,6 @@
 // Analyse et découpage des adresses, puis construction du message avec ces valeurs : quoi qu'on
-// donne, le message accepté ne contient ni fin de ligne isolée ni « . » seul avant la fin.
+// donne, le message accepté ne contient ni fin de ligne isolée ni « . » seul avant la fin, et
+// ses en-têtes n'ont ni ligne de suite vide ni mot codé de plus de 75 caractères.
 #include "delivery/smtp/AdresseSmtp.h"
 #include "delivery/smtp/MessageMail.h"
 
@@ -45,6 +46,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *donnees, std::size_t t
     const QByteArray avantFin = message.chopped(3);
     if (avantFin.indexOf("\r\n.\r\n") >= 0 || avantFin.startsWith(".\r\n"))
         std::abort();
+    const qsizetype finEntetes = message.indexOf("\r\n\r\n");
+    if (finEntetes >= 0) {
+        for (const QByteArray &ligne : message.left(finEntetes).split('\n')) {
+            const QByteArray texte = ligne.endsWith('\r') ? ligne.chopped(1) : ligne;
+            if (texte.startsWith(' ') && texte.trimmed().isEmpty())
+                std::abort();
+            for (const QByteArray &mot : texte.split(' '))
+                if (mot.startsWith("=?") && mot.endsWith("?=") && mot.size() > 75)
+                    std::abort();
+        }
+    }
     for (qsizetype i = 0; i < message.size(); ++i) {
         const char c = message.at(i);
         if (c == '\n' && (i == 0 || message.at(i - 1) != '\r'))

@@ -3,7 +3,7 @@
 PAQUETS_CONSTRUCTION="cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev \
 libjpeg62-turbo-dev zlib1g-dev fonts-wine fonts-dejavu-core xdg-utils qt6-translations-l10n \
 librsvg2-bin dpkg-dev"
-PAQUETS_TESTS="python3 python3-pyftpdlib python3-aiosmtpd unzip zip libarchive-tools libjpeg-turbo-progs \
+PAQUETS_TESTS="python3 python3-pyftpdlib python3-aiosmtpd vsftpd unzip zip libarchive-tools libjpeg-turbo-progs \
 imagemagick libvips-tools locales xvfb xauth curl desktop-file-utils libxml2-utils shared-mime-info file"
 
 # Installe les paquets Debian manquants. Sans les droits d'administration, affiche la ligne

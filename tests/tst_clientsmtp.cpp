@@ -152,6 +152,8 @@ private slots:
     void premierDestinataireRefuse();
     void reponseSansCodeEtFermeture_data();
     void reponseSansCodeEtFermeture();
+    void erreurPropreAChaqueRequete_data();
+    void erreurPropreAChaqueRequete();
     void echecsDeConnexion_data();
     void echecsDeConnexion();
     void requetesSansConnexion();
@@ -244,6 +246,8 @@ void TestClientSmtp::authentification_data() {
     const QList<QByteArray> loginAccepte = {"334 VXNlcm5hbWU6\r\n", "334 UGFzc3dvcmQ6\r\n",
                                             "235 2.7.0 OK\r\n"};
     const QList<QByteArray> lignesLogin = {"AUTH LOGIN", b64("user"), b64("secret")};
+    // Identité d'autorisation vide, jamais l'adresse de l'expéditeur.
+    const QByteArray plainVide = "AUTH PLAIN " + b64(QByteArray("\0user\0secret", 12));
 
     QTest::newRow("AUTH LOGIN PLAIN donne LOGIN")
         << int(smtpAuthAutoSelect) << QStringLiteral("secret") << ehloLoginPlain << loginAccepte
@@ -272,16 +276,14 @@ void TestClientSmtp::authentification_data() {
         << QByteArray("250-pair.test\r\n250 8BITMIME\r\n")
         << QList<QByteArray>{"504 5.5.4 pas CRAM-MD5\r\n", "504 5.5.4 pas CRAM-SHA1\r\n",
                              "504 5.5.4 pas LOGIN\r\n", "235 2.7.0 OK\r\n"}
-        << QList<QByteArray>{"AUTH CRAM-MD5", "AUTH CRAM-SHA1", "AUTH LOGIN",
-                             "AUTH PLAIN " + b64(QByteArray("user\0expediteur@exemple.test\0secret", 35))}
-        << QStringList() << 0 << QString();
+        << QList<QByteArray>{"AUTH CRAM-MD5", "AUTH CRAM-SHA1", "AUTH LOGIN", plainVide} << QStringList() << 0
+        << QString();
     QTest::newRow("chaîne épuisée : 504 et la première ligne refusée")
         << int(smtpAuthAutoSelect) << QStringLiteral("secret") << QByteArray("250 pair.test\r\n")
         << QList<QByteArray>{"504 5.5.4 pas CRAM-MD5\r\n", "504 5.5.4 pas CRAM-SHA1\r\n",
                              "504 5.5.4 pas LOGIN\r\n", "504 5.5.4 pas PLAIN\r\n"}
-        << QList<QByteArray>{"AUTH CRAM-MD5", "AUTH CRAM-SHA1", "AUTH LOGIN",
-                             "AUTH PLAIN " + b64(QByteArray("user\0expediteur@exemple.test\0secret", 35))}
-        << QStringList() << 504 << QStringLiteral("504 5.5.4 pas CRAM-MD5");
+        << QList<QByteArray>{"AUTH CRAM-MD5", "AUTH CRAM-SHA1", "AUTH LOGIN", plainVide} << QStringList()
+        << 504 << QStringLiteral("504 5.5.4 pas CRAM-MD5");
     QTest::newRow("334 sans défi pour CRAM-MD5")
         << int(smtpAuthAutoSelect) << QStringLiteral("secret") << QByteArray("250 AUTH CRAM-MD5\r\n")
         << QList<QByteArray>{"334\r\n"} << QList<QByteArray>{"AUTH CRAM-MD5"}
@@ -306,14 +308,12 @@ void TestClientSmtp::authentification_data() {
         << QStringLiteral("535 5.7.8 Identifiants refuses");
     QTest::newRow("PLAIN refusé en choix automatique")
         << int(smtpAuthAutoSelect) << QStringLiteral("secret") << QByteArray("250 AUTH PLAIN\r\n")
-        << QList<QByteArray>{"535 5.7.8 Non\r\n"}
-        << QList<QByteArray>{"AUTH PLAIN " + b64(QByteArray("user\0expediteur@exemple.test\0secret", 35))}
+        << QList<QByteArray>{"535 5.7.8 Non\r\n"} << QList<QByteArray>{plainVide}
         << QStringList{QStringLiteral("PLAIN")} << 535
         << QStringLiteral("500 Authentication Type could not be determined.");
     QTest::newRow("PLAIN imposé et refusé : la ligne du serveur")
         << int(smtpAuthPlain) << QStringLiteral("secret") << QByteArray("250 AUTH PLAIN\r\n")
-        << QList<QByteArray>{"535 5.7.8 Non\r\n"}
-        << QList<QByteArray>{"AUTH PLAIN " + b64(QByteArray("user\0expediteur@exemple.test\0secret", 35))}
+        << QList<QByteArray>{"535 5.7.8 Non\r\n"} << QList<QByteArray>{plainVide}
         << QStringList{QStringLiteral("PLAIN")} << 535 << QStringLiteral("535 5.7.8 Non");
     QTest::newRow("LOGIN imposé, 504 non enchaîné")
         << int(smtpAuthLogin) << QStringLiteral("secret") << QByteArray("250 pair.test\r\n")
@@ -471,6 +471,58 @@ void TestClientSmtp::reponseSansCodeEtFermeture() {
         vus.sort();
     QCOMPARE(vus, suite);
     QCOMPARE(client.ErrorMessage(), erreur);
+}
+
+// Une ligne sans code ou l'échec d'une requête ne passe pas pour l'erreur d'une requête suivante.
+void TestClientSmtp::erreurPropreAChaqueRequete_data() {
+    QTest::addColumn<QByteArray>("accueil");
+    QTest::addColumn<QByteArray>("reponseHelo");
+    QTest::addColumn<int>("codeHelo");
+    QTest::addColumn<QByteArray>("reponseMailFrom"); // vide : le pair ferme sans répondre
+    QTest::addColumn<int>("codeMailFrom");
+    QTest::addColumn<QStringList>("erreurs");
+    const QByteArray refus("550 5.7.1 Expediteur refuse\r\n");
+    const QString texteRefus = QStringLiteral("550 5.7.1 Expediteur refuse");
+    QTest::newRow("ligne sans code entre deux requêtes")
+        << QByteArray("220 pair.test\r\nbruit sans code\r\n") << QByteArray("250 pair.test\r\n") << 0 << refus
+        << 550 << QStringList{texteRefus};
+    QTest::newRow("réponse sans code à la requête précédente")
+        << QByteArray("220 pair.test\r\n") << QByteArray("bruit sans code\r\n") << 20600 << refus << 550
+        << QStringList{QStringLiteral("SMTP Protocol Error"), texteRefus};
+    QTest::newRow("refus à la requête précédente")
+        << QByteArray("220 pair.test\r\n") << QByteArray("501 5.5.2 Nom refuse\r\n") << 501 << refus << 550
+        << QStringList{QStringLiteral("501 5.5.2 Nom refuse"), texteRefus};
+    QTest::newRow("refus puis connexion coupée sans réponse")
+        << QByteArray("220 pair.test\r\n") << QByteArray("501 5.5.2 Nom refuse\r\n") << 501 << QByteArray()
+        << int(TSmtpCli::ErreurConnexionFermee)
+        << QStringList{QStringLiteral("501 5.5.2 Nom refuse"), QString()};
+}
+
+void TestClientSmtp::erreurPropreAChaqueRequete() {
+    QFETCH(QByteArray, accueil);
+    QFETCH(QByteArray, reponseHelo);
+    QFETCH(int, codeHelo);
+    QFETCH(QByteArray, reponseMailFrom);
+    QFETCH(int, codeMailFrom);
+    QFETCH(QStringList, erreurs);
+
+    PairSmtpScripte pair;
+    QVERIFY(pair.ecouter());
+    pair.setAccueil(accueil);
+    pair.ajouterReponse(reponseHelo);
+    pair.ajouterReponse(reponseMailFrom, reponseMailFrom.isEmpty());
+    TSmtpCli client;
+    reglerCommeLaFenetre(client, pair.port());
+    client.setAuthType(smtpAuthNone);
+    client.setFromName(QStringLiteral("a@exemple.test"));
+    Journal journal(client);
+    QCOMPARE(executer(client, journal, &TSmtpCli::Connect), std::optional<quint16>(0));
+    QCOMPARE(executer(client, journal, &TSmtpCli::Helo), std::optional<quint16>(codeHelo));
+    QCOMPARE(executer(client, journal, &TSmtpCli::MailFrom), std::optional<quint16>(codeMailFrom));
+    QCOMPARE(journal.erreurs, erreurs);
+    // L'erreur reste celle du dernier échec après un QUIT réussi.
+    QCOMPARE(executer(client, journal, &TSmtpCli::Quit), std::optional<quint16>(0));
+    QCOMPARE(client.ErrorMessage(), erreurs.last());
 }
 
 // --- Échecs de connexion : ordre des avis et codes ---

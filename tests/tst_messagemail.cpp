@@ -3,6 +3,7 @@
 #include "delivery/smtp/AdresseSmtp.h"
 #include "delivery/smtp/ConversionCharset.h"
 #include "delivery/smtp/MessageMail.h"
+#include "support/LecteurCourrielPython.h"
 
 #include <QtTest>
 
@@ -76,7 +77,9 @@ class TestMessageMail : public QObject {
 private slots:
     void messageDeLaFenetre();
     void ordreDeTousLesEntetes();
-    void enteteSujetEtNomsHuitBits();
+    void enteteNonAsciiEnMotsCodes();
+    void relectureParPython_data();
+    void relectureParPython();
     void date_data();
     void date();
     void codageTransfert_data();
@@ -121,7 +124,7 @@ void TestMessageMail::ordreDeTousLesEntetes() {
     p.hdrReturnPath = QStringLiteral("retour@exemple.test");
     p.hdrCc = QStringLiteral("copie@exemple.test");
     p.hdrSender = QStringLiteral("Secretariat <secretariat@exemple.test>");
-    p.hdrSubject = QStringLiteral("   Sujet rogné  ");
+    p.hdrSubject = QStringLiteral("   Sujet rogne  ");
     p.hdrPriority = smtpPriorityHigh;
     p.confirmReceipt = true;
     p.xMailer = QStringLiteral("Outil %ver%");
@@ -135,7 +138,7 @@ void TestMessageMail::ordreDeTousLesEntetes() {
                      QStringLiteral("Date"), QStringLiteral("X-Priority"), QStringLiteral("Importance"),
                      QStringLiteral("Message-ID"), QStringLiteral("Disposition-Notification-To"),
                      QStringLiteral("X-Mailer")}));
-    QVERIFY(lignes.contains(QStringLiteral("Subject: Sujet rogné")));
+    QVERIFY(lignes.contains(QStringLiteral("Subject: Sujet rogne")));
     QVERIFY(lignes.contains(QStringLiteral("Sender: \"Secretariat\" <secretariat@exemple.test>")));
     QVERIFY(lignes.contains(QStringLiteral("Disposition-Notification-To: dupont@exemple.test")));
     QVERIFY(lignes.contains(QStringLiteral("X-Mailer: Outil 8.8")));
@@ -151,23 +154,134 @@ void TestMessageMail::ordreDeTousLesEntetes() {
     QCOMPARE(minimales.first(), QStringLiteral("Subject: "));
 }
 
-void TestMessageMail::enteteSujetEtNomsHuitBits() {
+void TestMessageMail::enteteNonAsciiEnMotsCodes() {
     MessageMail::Parametres p = parametresFenetre();
     p.hdrSubject = QStringLiteral("Été");
-    p.hdrTo = QStringLiteral("Hélène <h@lna.test>");
+    p.hdrFrom = QStringLiteral("Jérôme Dupont <jerome@exemple.test>");
+    p.hdrTo = QStringLiteral("Hélène <h@lna.test>, \"Dupont, Jean\" <j@lna.test>");
     const QDateTime instant = utc("2018-12-08T13:03:05Z");
-    QByteArray message = MessageMail::construire(p, instant, aleaScripte({}));
-    QVERIFY(message.contains("\r\nSubject: \xC9t\xE9\r\n"));
-    QVERIFY(message.contains("\r\nTo: \"H\xE9l\xE8ne\" <h@lna.test>\r\n"));
+    for (const bool huitBits : {true, false}) {
+        p.allow8bitChars = huitBits;
+        const QByteArray message = MessageMail::construire(p, instant, aleaScripte({}));
+        const QByteArray entetes = message.left(message.indexOf("\r\n\r\n") + 2);
+        QVERIFY2(entetes.startsWith("From: =?windows-1252?Q?J=E9r=F4me?= Dupont <jerome@exemple.test>\r\n"
+                                    "To: =?windows-1252?Q?H=E9l=E8ne?= <h@lna.test>, \"Dupont, Jean\" "
+                                    "<j@lna.test>\r\n"
+                                    "Subject: =?windows-1252?Q?=C9t=E9?=\r\n"
+                                    "Sender: =?windows-1252?Q?J=E9r=F4me?= Dupont <jerome@exemple.test>\r\n"),
+                 entetes.constData());
+        for (const char c : entetes)
+            QVERIFY2(static_cast<quint8>(c) < 0x80, entetes.constData());
+        // Le corps, lui, reste en octets windows-1252 quand ils sont permis.
+        QCOMPARE(message.contains("\r\nContent-Transfer-Encoding: 8bit\r\n"), huitBits);
+        QCOMPARE(message.contains("\r\nContent-Transfer-Encoding: quoted-printable\r\n"), !huitBits);
+    }
 
-    // Sans octets 8 bits : mots codés, et le corps passe en quoted-printable.
-    p.allow8bitChars = false;
-    message = MessageMail::construire(p, instant, aleaScripte({}));
-    QVERIFY(message.contains("\r\nSubject: =?windows-1252?B?yXTp?=\r\n"));
-    QVERIFY(message.contains("\r\nTo: =?windows-1252?B?SOls6G5l?= <h@lna.test>\r\n"));
-    QVERIFY(message.contains("\r\nContent-Transfer-Encoding: quoted-printable\r\n"));
-    for (const char c : message)
-        QVERIFY2(static_cast<quint8>(c) < 0x80, message.constData());
+    // Un nom ASCII garde ses guillemets et la ligne n'est jamais pliée, même longue.
+    p.allow8bitChars = true;
+    p.hdrFrom = QStringLiteral("Jean Dupont <jean@exemple.test>");
+    p.hdrSubject = QString(100, QLatin1Char('s'));
+    const QByteArray message = MessageMail::construire(p, instant, aleaScripte({}));
+    QVERIFY(message.startsWith("From: \"Jean Dupont\" <jean@exemple.test>\r\n"));
+    QVERIFY(message.contains(QByteArray("\r\nSubject: " + QByteArray(100, 's') + "\r\n")));
+}
+
+void TestMessageMail::relectureParPython_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("sujet");
+    QTest::addColumn<QString>("charset");
+    QTest::addColumn<QStringList>("nomsTo");
+    // Faux quand le nom est trop long pour un seul mot codé : l'analyseur moderne de Python met
+    // alors un blanc de plus entre deux mots codés (le décodage strict, lui, rend le nom exact).
+    QTest::addColumn<bool>("nomExactPourPython");
+
+    const QString national = QStringLiteral("Inscription d'un tetravue pour le National");
+    const QString jerome = QStringLiteral("Jérôme Dupont <jerome.dupont@exemple.test>");
+    const QString lna = QStringLiteral("tetravue@lna.test");
+    const QString w1252 = QStringLiteral("windows-1252");
+    QTest::newRow("avis du concours national")
+        << jerome << lna << national << w1252 << QStringList{QString()} << true;
+    QTest::newRow("sujet accentué") << jerome << lna << QStringLiteral("Été 2024 : résultats à l'UR12")
+                                    << w1252 << QStringList{QString()} << true;
+    QTest::newRow("nom très long : plusieurs mots codés et lignes pliées")
+        << QStringLiteral("Marie-Éléonore Françoise Hélène de la Tour-Saint-Étienne du Château-Gérôme "
+                          "<marie@exemple.test>")
+        << lna << national << w1252 << QStringList{QString()} << true;
+    QTest::newRow("caractères réservés du codage")
+        << QStringLiteral("\"Jé_rô=me ?Du (pont), \\\"JD\\\"; x\" <j@exemple.test>") << lna
+        << QStringLiteral("é=?_?= (a) \"b\" ; c") << w1252 << QStringList{QString()} << true;
+    QTest::newRow("liste de destinataires mêlée")
+        << jerome << QStringLiteral("Hélène Müller <h@lna.test>; Bob <b@lna.test>, seul@lna.test") << national
+        << w1252 << QStringList{QStringLiteral("Hélène Müller"), QStringLiteral("Bob"), QString()} << true;
+    QTest::newRow("sujet très long") << jerome << lna
+                                     << QStringLiteral("Très long sujet accentué ").repeated(8).trimmed()
+                                     << w1252 << QStringList{QString()} << true;
+    QTest::newRow("euro et œ de windows-1252")
+        << QStringLiteral("Œdipe Lœwy <oe@exemple.test>") << lna << QStringLiteral("Œuvre à 5 €") << w1252
+        << QStringList{QString()} << true;
+    // Deux octets par caractère : un caractère n'est jamais partagé entre deux mots.
+    QTest::newRow("utf-8, conversion coupée")
+        << QStringLiteral("Élise Müller <e@exemple.test>") << lna << QString(60, QChar(0xE0)) << QString()
+        << QStringList{QString()} << true;
+    QTest::newRow("suite de mots accentués trop longue pour un mot codé")
+        << QStringLiteral("Éléonore Françoise Hélène Gérôme Bénédicte Clémence Aurélie <e@exemple.test>")
+        << lna << national << w1252 << QStringList{QString()} << false;
+}
+
+void TestMessageMail::relectureParPython() {
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, sujet);
+    QFETCH(QString, charset);
+    QFETCH(QStringList, nomsTo);
+    QFETCH(bool, nomExactPourPython);
+
+    MessageMail::Parametres p = parametresFenetre();
+    p.hdrFrom = from;
+    p.hdrTo = to;
+    p.hdrSubject = sujet;
+    if (charset.isEmpty())
+        p.convertToCharset = false;
+    else
+        p.charSet = charset;
+    const QByteArray message = LecteurCourrielPython::commeRecu(
+        MessageMail::construire(p, utc("2018-12-08T13:03:05Z"), aleaScripte({})));
+
+    // En-têtes : ASCII seulement, lignes de 76 caractères au plus, mots codés de 75 au plus.
+    const QByteArray entetes = message.left(message.indexOf("\r\n\r\n"));
+    for (const QByteArray &ligne : entetes.split('\n')) {
+        const QByteArray sansFin = ligne.endsWith('\r') ? ligne.chopped(1) : ligne;
+        QVERIFY2(sansFin.size() <= 76, sansFin.constData());
+        for (const char c : sansFin)
+            QVERIFY2(static_cast<quint8>(c) < 0x80, sansFin.constData());
+        for (const QByteArray &mot : sansFin.split(' '))
+            if (mot.startsWith("=?"))
+                QVERIFY2(mot.size() <= 75, mot.constData());
+    }
+
+    QString erreur;
+    const std::optional<LecteurCourrielPython::Courriel> lu = LecteurCourrielPython::lire(message, &erreur);
+    QVERIFY2(lu, qPrintable(erreur));
+    QCOMPARE(lu->defauts, QStringList());
+    QCOMPARE(lu->sujet, sujet);
+    const AdresseSmtp attendu = AdresseSmtp::analyser(from);
+    QCOMPARE(lu->nomDeRfc2047, attendu.nom);
+    QCOMPARE(lu->de.size(), 1);
+    QCOMPARE(lu->de.first().adresse, attendu.adresse);
+    QCOMPARE(lu->expediteur.size(), 1);
+    if (nomExactPourPython) {
+        QCOMPARE(lu->de.first().nom, attendu.nom);
+        QCOMPARE(lu->expediteur.first().nom, attendu.nom);
+    } else {
+        QCOMPARE(lu->de.first().nom.simplified(), attendu.nom);
+    }
+    QStringList noms;
+    for (const LecteurCourrielPython::Adresse &a : lu->a)
+        noms << a.nom;
+    QCOMPARE(noms, nomsTo);
+    QCOMPARE(lu->corps,
+             QStringLiteral("DUPONT Jean N° 01-2345-6789 vient de transférer le tetravue : Les saisons.\n"));
 }
 
 void TestMessageMail::date_data() {

@@ -60,6 +60,8 @@ void PairSmtpScripte::lire() {
 }
 
 void PairSmtpScripte::repondre(const QByteArray &ligne) {
+    if (m_muetApresScript && m_script.isEmpty())
+        return;
     if (ligne.toUpper() == "QUIT") {
         m_client->write("221 2.0.0 Au revoir\r\n");
         if (m_fermerApresQuit)

@@ -29,6 +29,9 @@ public:
     void ajouterReponse(const QByteArray &reponse, bool fermerApres = false);
     // Faux : après son 221, le pair garde la connexion ouverte (le client doit la fermer).
     void setFermerApresQuit(bool fermer) { m_fermerApresQuit = fermer; }
+    // Vrai : une fois le script épuisé, le pair garde la connexion et ne répond plus rien, QUIT
+    // compris (relais bloqué en cours d'échange). Avec un accueil vide, il est muet dès le début.
+    void setMuetApresScript(bool muet) { m_muetApresScript = muet; }
 
     // Lignes de commande reçues, sans leur CR LF (les octets du message n'y sont pas).
     QList<QByteArray> lignesRecues() const { return m_lignes; }
@@ -56,5 +59,6 @@ private:
     QByteArray m_donnees;
     bool m_dansDonnees = false;
     bool m_fermerApresQuit = true;
+    bool m_muetApresScript = false;
     int m_connexions = 0;
 };

@@ -34,19 +34,47 @@ bool ServeurSmtpPython::disponible(QString *raison) {
     return true;
 }
 
-bool ServeurSmtpPython::demarrer(const QString &compte, const QString &motDePasse, QString *erreur) {
+bool ServeurSmtpPython::demarrer(const Options &options, QString *erreur) {
     arreter();
     if (!m_dossier.isValid()) {
         *erreur = QStringLiteral("dossier temporaire impossible");
         return false;
     }
+    m_options = options;
     m_journal = m_dossier.filePath(QStringLiteral("journal.jsonl"));
     QFile::remove(m_journal);
+    m_port = 0;
+    return lancer(0, erreur);
+}
+
+bool ServeurSmtpPython::redemarrer(QString *erreur) {
+    if (m_journal.isEmpty() || m_port == 0) {
+        *erreur = QStringLiteral("le serveur n'a jamais démarré");
+        return false;
+    }
+    const quint16 port = m_port;
+    arreter();
+    m_port = port;
+    return lancer(port, erreur);
+}
+
+bool ServeurSmtpPython::lancer(quint16 port, QString *erreur) {
+    QStringList arguments{script(),
+                          QStringLiteral("--compte"),
+                          m_options.compte,
+                          QStringLiteral("--mot-de-passe"),
+                          m_options.motDePasse,
+                          QStringLiteral("--journal"),
+                          m_journal,
+                          QStringLiteral("--port"),
+                          QString::number(port)};
+    for (const QString &m : std::as_const(m_options.mecanismes))
+        arguments << QStringLiteral("--mecanisme") << m;
+    for (const QString &d : std::as_const(m_options.destinatairesRefuses))
+        arguments << QStringLiteral("--refuser-destinataire") << d;
     m_processus = std::make_unique<QProcess>();
     m_processus->setProcessChannelMode(QProcess::SeparateChannels);
-    m_processus->start(Interpreteur,
-                       {script(), QStringLiteral("--compte"), compte, QStringLiteral("--mot-de-passe"),
-                        motDePasse, QStringLiteral("--journal"), m_journal});
+    m_processus->start(Interpreteur, arguments);
     if (!m_processus->waitForStarted(10000)) {
         *erreur = QStringLiteral("lancement impossible : ") + m_processus->errorString();
         return false;
@@ -69,7 +97,9 @@ bool ServeurSmtpPython::demarrer(const QString &compte, const QString &motDePass
     }
     *erreur = QStringLiteral("le serveur n'a pas démarré : ") + QString::fromLocal8Bit(sortie) +
               QString::fromLocal8Bit(m_processus->readAllStandardError());
+    const quint16 garde = m_port;
     arreter();
+    m_port = garde;
     return false;
 }
 
@@ -84,7 +114,6 @@ void ServeurSmtpPython::arreter() {
         }
     }
     m_processus.reset();
-    m_port = 0;
 }
 
 QList<QJsonObject> ServeurSmtpPython::entreesJournal(const QString &type) const {
@@ -120,6 +149,7 @@ QList<ServeurSmtpPython::Authentification> ServeurSmtpPython::authentifications(
         Authentification a;
         a.mecanisme = o.value(QLatin1String("mecanisme")).toString();
         a.compte = o.value(QLatin1String("compte")).toString();
+        a.autorisation = o.value(QLatin1String("autorisation")).toString();
         a.acceptee = o.value(QLatin1String("acceptee")).toBool();
         liste.append(a);
     }

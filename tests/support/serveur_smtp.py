@@ -2,8 +2,13 @@
 """Serveur SMTP de test (aiosmtpd) sur 127.0.0.1, authentification exigée sans TLS.
 
 Chaque authentification et chaque message reçu sont écrits dans le journal (une ligne JSON
-chacun) : enveloppe et octets exacts du message. Le port choisi est annoncé sur la sortie par
-« PRET <port> ». Le serveur s'arrête sur SIGTERM ou à la fermeture de son entrée standard.
+chacun) : enveloppe et octets exacts du message. Le port choisi (libre, ou celui de --port pour un
+relais qu'on relance) est annoncé sur la sortie par « PRET <port> ». Le serveur s'arrête sur
+SIGTERM ou à la fermeture de son entrée standard.
+
+--mecanisme limite les mécanismes AUTH offerts ; --refuser-destinataire fait répondre 550 au
+RCPT TO de cette adresse. AUTH PLAIN note l'identité d'autorisation reçue et, comme un serveur
+courant, n'accepte qu'une identité vide ou égale au compte.
 """
 import argparse
 import base64
@@ -15,7 +20,10 @@ import threading
 import time
 
 from aiosmtpd.controller import Controller
-from aiosmtpd.smtp import AuthResult, LoginPassword
+from aiosmtpd.smtp import MISSING, AuthResult, LoginPassword
+
+# Mécanismes qu'aiosmtpd sait conduire lui-même.
+MECANISMES = ("LOGIN", "PLAIN")
 
 
 class Journal:
@@ -46,8 +54,40 @@ class Authentificateur:
 
 
 class Gestionnaire:
-    def __init__(self, journal):
+    def __init__(self, journal, compte, mot_de_passe, refuses):
         self.journal = journal
+        self.compte = compte.encode("utf-8")
+        self.mot_de_passe = mot_de_passe.encode("utf-8")
+        self.refuses = {r.lower() for r in refuses}
+
+    async def auth_PLAIN(self, server, args):
+        if len(args) == 1:
+            donnees = await server.challenge_auth("")
+            if donnees is MISSING:
+                return AuthResult(success=False)
+        else:
+            try:
+                donnees = base64.b64decode(args[1].encode(), validate=True)
+            except ValueError:
+                await server.push("501 5.5.2 Can't decode base64")
+                return AuthResult(success=False, handled=True)
+        morceaux = donnees.split(b"\0")
+        if len(morceaux) != 3:
+            await server.push("501 5.5.2 Can't split auth value")
+            return AuthResult(success=False, handled=True)
+        autorisation, compte, mot_de_passe = morceaux
+        acceptee = (autorisation in (b"", compte) and compte == self.compte
+                    and mot_de_passe == self.mot_de_passe)
+        self.journal.ecrire({"type": "auth", "mecanisme": "PLAIN", "compte": compte.decode("latin-1"),
+                             "autorisation": autorisation.decode("latin-1"), "acceptee": acceptee})
+        return AuthResult(success=acceptee, handled=False,
+                          auth_data=LoginPassword(compte, mot_de_passe) if acceptee else None)
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if address.lower() in self.refuses:
+            return "550 5.1.1 <%s>: destinataire refuse" % address
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
         self.journal.ecrire({
@@ -70,17 +110,24 @@ def main():
     parser.add_argument("--compte", required=True)
     parser.add_argument("--mot-de-passe", required=True)
     parser.add_argument("--journal", required=True)
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--mecanisme", action="append", default=[])
+    parser.add_argument("--refuser-destinataire", action="append", default=[])
     args = parser.parse_args()
 
+    offerts = {m.upper() for m in args.mecanisme} or set(MECANISMES)
+    exclus = [m for m in MECANISMES if m not in offerts]
     journal = Journal(args.journal)
     controleur = None
     # Le port libre peut être pris entre-temps : quelques essais suffisent.
     for _ in range(5):
         try:
             controleur = Controller(
-                Gestionnaire(journal), hostname="127.0.0.1", port=port_libre(),
+                Gestionnaire(journal, args.compte, args.mot_de_passe, args.refuser_destinataire),
+                hostname="127.0.0.1", port=args.port or port_libre(),
                 authenticator=Authentificateur(args.compte, args.mot_de_passe, journal),
-                auth_required=True, auth_require_tls=False, decode_data=False)
+                auth_required=True, auth_require_tls=False, auth_exclude_mechanism=exclus,
+                decode_data=False)
             controleur.start()
             break
         except Exception as erreur:  # port pris, serveur lent à démarrer

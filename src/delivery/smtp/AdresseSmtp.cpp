@@ -96,12 +96,16 @@ QString AdresseSmtp::formaterListe(const QString &liste) {
                 entrees.append(a.adresse);
             continue;
         }
-        QString nom = a.nom;
-        nom.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-        nom.replace(QLatin1Char('"'), QLatin1String("\\\""));
-        entrees.append(QLatin1Char('"') + nom + QLatin1String("\" <") + a.adresse + QLatin1Char('>'));
+        entrees.append(nomEntreGuillemets(a.nom) + QLatin1String(" <") + a.adresse + QLatin1Char('>'));
     }
     return entrees.join(QLatin1Char(','));
+}
+
+QString AdresseSmtp::nomEntreGuillemets(const QString &nom) {
+    QString protege = nom;
+    protege.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    protege.replace(QLatin1Char('"'), QLatin1String("\\\""));
+    return QLatin1Char('"') + protege + QLatin1Char('"');
 }
 
 bool AdresseSmtp::contientFinDeLigne(const QString &valeur) {

@@ -20,6 +20,9 @@ struct AdresseSmtp {
     // « "nom" <adresse> », jointes par des virgules. Vide quand la liste n'a aucune entrée.
     static QString formaterListe(const QString &liste);
 
+    // Nom affiché entre guillemets doubles, barres obliques inverses et guillemets protégés.
+    static QString nomEntreGuillemets(const QString &nom);
+
     // Vrai quand la valeur contient un retour chariot, un saut de ligne ou un caractère nul :
     // envoyée telle quelle, elle ajouterait une commande ou un en-tête.
     static bool contientFinDeLigne(const QString &valeur);

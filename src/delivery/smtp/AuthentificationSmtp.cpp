@@ -74,9 +74,9 @@ QByteArray nom(TSmtpAuthType type) {
     }
 }
 
-QByteArray chargePlain(const QByteArray &compte, const QByteArray &identite, const QByteArray &motDePasse) {
-    QByteArray charge = compte;
-    charge.append('\0').append(identite).append('\0').append(motDePasse);
+QByteArray chargePlain(const QByteArray &compte, const QByteArray &motDePasse) {
+    QByteArray charge(1, '\0');
+    charge.append(compte).append('\0').append(motDePasse);
     return charge;
 }
 

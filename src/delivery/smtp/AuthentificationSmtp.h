@@ -25,8 +25,10 @@ TSmtpAuthType suivant(TSmtpAuthType refuse);
 // Nom du mécanisme dans la commande AUTH.
 QByteArray nom(TSmtpAuthType type);
 
-// Charge utile d'AUTH PLAIN avant Base64 : compte, NUL, identité, NUL, mot de passe.
-QByteArray chargePlain(const QByteArray &compte, const QByteArray &identite, const QByteArray &motDePasse);
+// Charge utile d'AUTH PLAIN avant Base64 : NUL, compte, NUL, mot de passe. L'identité
+// d'autorisation reste vide : le serveur prend celle du compte, alors qu'une autre identité (comme
+// l'adresse de l'expéditeur) fait refuser la connexion par les serveurs qui la contrôlent.
+QByteArray chargePlain(const QByteArray &compte, const QByteArray &motDePasse);
 
 // Réponse CRAM avant Base64 : compte, blanc, HMAC (MD5 ou SHA-1) du défi en hexadécimal minuscule.
 QByteArray reponseCram(const QByteArray &compte, const QByteArray &motDePasse, const QByteArray &defi,

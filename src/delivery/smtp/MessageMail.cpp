@@ -2,6 +2,7 @@
 
 #include "delivery/smtp/AdresseSmtp.h"
 #include "delivery/smtp/ConversionCharset.h"
+#include "delivery/smtp/EnteteMime.h"
 
 #include <QTimeZone>
 
@@ -20,13 +21,6 @@ constexpr std::array<const char *, 12> NomsMois = {"Jan", "Feb", "Mar", "Apr", "
 
 QString deuxChiffres(int n) {
     return QString::number(n).rightJustified(2, QLatin1Char('0'));
-}
-
-bool estAscii(const QString &texte) {
-    for (const QChar c : texte)
-        if (c.unicode() > 0x7E)
-            return false;
-    return true;
 }
 
 // Un octet qui ne passe pas en 7 bits : contrôle (hors tabulation, CR et LF) ou au-delà de 126.
@@ -124,45 +118,49 @@ QList<QByteArray> base64(const QByteArray &texte) {
     return sortie;
 }
 
-// Mots codés (« =?charset?B?...?= ») d'un texte non ASCII, pour les en-têtes quand les octets
-// 8 bits sont interdits ; chaque mot reste court et ne coupe pas un caractère.
-QString motsCodes(const QString &texte, const QString &charset) {
-    QStringList mots;
-    QByteArray octets;
-    const QList<uint> points = texte.toUcs4();
-    for (qsizetype i = 0; i < points.size(); ++i) {
-        const char32_t point = points.at(i);
-        const QByteArray octetsPoint = ConversionCharset::encoder(QString::fromUcs4(&point, 1), charset);
-        if (!octets.isEmpty() && octets.size() + octetsPoint.size() > 45) {
-            mots.append(QLatin1String("=?") + charset + QLatin1String("?B?") +
-                        QString::fromLatin1(octets.toBase64()) + QLatin1String("?="));
-            octets.clear();
-        }
-        octets.append(octetsPoint);
+// Lignes d'un en-tête d'adresses. Tout en ASCII, c'est la ligne de toujours (entrées jointes par
+// une virgule, jamais pliée ici) ; un nom affiché non ASCII devient des mots codés, car un octet
+// 8 bits dans un en-tête est illisible pour les lecteurs de courriel.
+QStringList enteteAdresses(const QString &nom, const QString &valeur, const QString &charset) {
+    if (EnteteMime::estAscii(valeur)) {
+        const QString formate = AdresseSmtp::formaterListe(valeur);
+        if (formate.isEmpty())
+            return {};
+        return {nom + QLatin1String(": ") + formate};
     }
-    if (!octets.isEmpty() || mots.isEmpty())
-        mots.append(QLatin1String("=?") + charset + QLatin1String("?B?") +
-                    QString::fromLatin1(octets.toBase64()) + QLatin1String("?="));
-    return mots.join(QLatin1Char(' '));
-}
-
-// Valeur d'un en-tête d'adresses ; sans octets 8 bits, un nom non ASCII devient un mot codé.
-QString formaterAdresses(const MessageMail::Parametres &p, const QString &valeur) {
-    if (p.allow8bitChars || estAscii(valeur))
-        return AdresseSmtp::formaterListe(valeur);
-    QStringList entrees;
-    const QString charset = MessageMail::charsetAnnonce(p);
+    QList<AdresseSmtp> entrees;
     for (const QString &morceau : AdresseSmtp::decouperListe(valeur)) {
         const AdresseSmtp a = AdresseSmtp::analyser(morceau);
-        if (a.nom.isEmpty() || estAscii(a.nom)) {
-            const QString seule = AdresseSmtp::formaterListe(morceau);
-            if (!seule.isEmpty())
-                entrees.append(seule);
-        } else {
-            entrees.append(motsCodes(a.nom, charset) + QLatin1String(" <") + a.adresse + QLatin1Char('>'));
-        }
+        if (!a.nom.isEmpty() || !a.adresse.isEmpty())
+            entrees.append(a);
     }
-    return entrees.join(QLatin1Char(','));
+    if (entrees.isEmpty())
+        return {};
+    EnteteMime entete(nom, charset);
+    for (qsizetype i = 0; i < entrees.size(); ++i) {
+        const AdresseSmtp &a = entrees.at(i);
+        // La virgule colle à l'adresse : une ligne pliée ne commence jamais par elle.
+        const QString virgule = i + 1 < entrees.size() ? QStringLiteral(",") : QString();
+        if (a.nom.isEmpty()) {
+            entete.ajouterAtome(a.adresse + virgule);
+            continue;
+        }
+        if (EnteteMime::estAscii(a.nom))
+            entete.ajouterAtome(AdresseSmtp::nomEntreGuillemets(a.nom));
+        else
+            entete.ajouterNomAffiche(a.nom);
+        entete.ajouterAtome(QLatin1Char('<') + a.adresse + QLatin1Char('>') + virgule);
+    }
+    return entete.lignes();
+}
+
+// Lignes d'un en-tête de texte libre (sujet, X-Mailer) : tel quel en ASCII, sinon en mots codés.
+QStringList enteteTexte(const QString &nom, const QString &texte, const QString &charset) {
+    if (EnteteMime::estAscii(texte))
+        return {nom + QLatin1String(": ") + texte};
+    EnteteMime entete(nom, charset);
+    entete.ajouterMotsCodes(texte);
+    return entete.lignes();
 }
 
 // Plie une ligne d'en-tête aux blancs pour rester sous 76 caractères quand c'est possible.
@@ -269,36 +267,40 @@ bool MessageMail::verifier(const Parametres &p, QString *erreur) {
 QStringList MessageMail::lignesEntete(const Parametres &p, TSmtpDefaultEncoding codage,
                                       const QDateTime &instant, const Aleatoire &aleatoire) {
     QStringList lignes;
-    auto adresses = [&lignes, &p](const char *nom, const QString &valeur) {
-        const QString formate = formaterAdresses(p, valeur);
-        if (!formate.isEmpty())
-            lignes.append(QLatin1String(nom) + QLatin1String(": ") + formate);
+    // Une ligne d'un seul tenant est pliée aux blancs sur demande ; les en-têtes en mots codés
+    // arrivent déjà pliés.
+    auto ajouter = [&lignes, &p](const QStringList &entete) {
+        if (p.foldHeaders && entete.size() == 1)
+            lignes.append(plier(entete.first()));
+        else
+            lignes.append(entete);
     };
     const QString charset = charsetAnnonce(p);
+    auto adresses = [&ajouter, &charset](const char *nom, const QString &valeur) {
+        ajouter(enteteAdresses(QLatin1String(nom), valeur, charset));
+    };
 
     adresses("Reply-To", p.hdrReplyTo);
     adresses("Return-Path", p.hdrReturnPath);
     adresses("From", p.hdrFrom);
     adresses("To", p.hdrTo);
     adresses("Cc", p.hdrCc);
-    const QString sujet = p.hdrSubject.trimmed();
-    lignes.append(QLatin1String("Subject: ") +
-                  (p.allow8bitChars || estAscii(sujet) ? sujet : motsCodes(sujet, charset)));
+    ajouter(enteteTexte(QStringLiteral("Subject"), p.hdrSubject.trimmed(), charset));
     adresses("Sender", p.hdrSender.isEmpty() ? p.hdrFrom : p.hdrSender);
-    lignes.append(QStringLiteral("Mime-Version: 1.0"));
+    ajouter({QStringLiteral("Mime-Version: 1.0")});
     const QString type =
         p.contentType == smtpHtml ? QStringLiteral("text/html") : QStringLiteral("text/plain");
-    lignes.append(QLatin1String("Content-Type: ") + type + QLatin1String("; charset=\"") + charset +
-                  QLatin1Char('"'));
+    ajouter({QLatin1String("Content-Type: ") + type + QLatin1String("; charset=\"") + charset +
+             QLatin1Char('"')});
     if (codage != smtpEnc7bit)
-        lignes.append(QLatin1String("Content-Transfer-Encoding: ") + nomCodage(codage));
-    lignes.append(QLatin1String("Date: ") + dateRfc(instant));
+        ajouter({QLatin1String("Content-Transfer-Encoding: ") + nomCodage(codage)});
+    ajouter({QLatin1String("Date: ") + dateRfc(instant)});
 
     if (p.hdrPriority >= smtpPriorityHighest && p.hdrPriority <= smtpPriorityLowest) {
         static constexpr std::array<const char *, 6> Importance = {"",       "high", "high",
                                                                    "normal", "low",  "low"};
-        lignes.append(QLatin1String("X-Priority: ") + QString::number(static_cast<int>(p.hdrPriority)));
-        lignes.append(QLatin1String("Importance: ") + QLatin1String(Importance[p.hdrPriority]));
+        ajouter({QLatin1String("X-Priority: ") + QString::number(static_cast<int>(p.hdrPriority))});
+        ajouter({QLatin1String("Importance: ") + QLatin1String(Importance[p.hdrPriority])});
     }
 
     const QDateTime utc = instant.toUTC();
@@ -310,22 +312,16 @@ QStringList MessageMail::lignesEntete(const Parametres &p, TSmtpDefaultEncoding 
     for (int i = 0; i < 4; ++i)
         identifiant += QString::number(aleatoire(), 16).toUpper().rightJustified(4, QLatin1Char('0'));
     const QString hote = p.nomHoteLocal.isEmpty() ? QStringLiteral("localhost") : p.nomHoteLocal;
-    lignes.append(QLatin1String("Message-ID: <") + identifiant + QLatin1Char('@') + hote + QLatin1Char('>'));
+    ajouter({QLatin1String("Message-ID: <") + identifiant + QLatin1Char('@') + hote + QLatin1Char('>')});
 
     if (p.confirmReceipt)
         adresses("Disposition-Notification-To", p.hdrFrom);
     if (!p.xMailer.isEmpty()) {
         QString mailer = p.xMailer;
         mailer.replace(QLatin1String("%VER%"), QLatin1String(VersionClient), Qt::CaseInsensitive);
-        lignes.append(QLatin1String("X-Mailer: ") + mailer);
+        ajouter(enteteTexte(QStringLiteral("X-Mailer"), mailer, charset));
     }
-
-    if (!p.foldHeaders)
-        return lignes;
-    QStringList pliees;
-    for (const QString &ligne : std::as_const(lignes))
-        pliees.append(plier(ligne));
-    return pliees;
+    return lignes;
 }
 
 QByteArray MessageMail::construire(const Parametres &p, const QDateTime &instant,

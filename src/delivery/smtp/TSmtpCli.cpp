@@ -184,6 +184,7 @@ bool TSmtpCli::verifierPret(TSmtpRequest requete) {
 void TSmtpCli::demarrer(TSmtpRequest requete) {
     m_requete = requete;
     m_enCours = true;
+    m_echecNote = false;
     ++m_numeroRequete;
 }
 
@@ -199,9 +200,15 @@ void TSmtpCli::terminer(quint16 code) {
         this, [this, requete, code] { emit OnRequestDone(this, requete, code); }, Qt::QueuedConnection);
 }
 
+// ErrorMessage appartient à la requête qui échoue : sa première ligne refusée (une 504 de la
+// chaîne des mécanismes reste donc en tête), sans reprendre l'échec d'une requête précédente.
 void TSmtpCli::noterEchec() {
-    if (m_errorMessage.isEmpty())
-        m_errorMessage = m_lastResponse;
+    if (m_echecNote)
+        return;
+    m_echecNote = true;
+    m_errorMessage = m_statusCode == LecteurReponsesSmtp::CodeErreurProtocole
+                         ? QStringLiteral("SMTP Protocol Error")
+                         : m_lastResponse;
 }
 
 void TSmtpCli::echouer(quint16 code) {
@@ -211,6 +218,7 @@ void TSmtpCli::echouer(quint16 code) {
 
 void TSmtpCli::echouerAvecTexte(quint16 code, const QString &texte) {
     m_errorMessage = texte;
+    m_echecNote = true;
     terminer(code);
 }
 
@@ -369,8 +377,13 @@ void TSmtpCli::fermerSession(quint16 code) {
     emit OnSessionClosed(this, code);
     if (!garde)
         return;
-    if (enAttente && m_enCours && m_numeroRequete == numero)
+    if (enAttente && m_enCours && m_numeroRequete == numero) {
+        // Coupée sans réponse, la requête n'a pas de ligne refusée : le texte d'un échec plus
+        // ancien ne doit pas passer pour le sien.
+        if (!quitte && !m_echecNote)
+            m_errorMessage.clear();
         terminer(quitte ? 0 : ErreurConnexionFermee);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -403,10 +416,9 @@ void TSmtpCli::traiterLigne(const QByteArray &ligne) {
         AuthentificationSmtp::collecterMecanismes(m_lastResponse, m_authTypesSupported);
     if (lue.suite)
         return;
+    // Une ligne finale sans code n'est jamais acceptée ; arrivée entre deux requêtes, elle n'est
+    // l'échec de personne.
     m_statusCode = lue.code;
-    // Une ligne finale sans code n'est jamais acceptée : l'erreur dit que le protocole est rompu.
-    if (lue.code == LecteurReponsesSmtp::CodeErreurProtocole && m_errorMessage.isEmpty())
-        m_errorMessage = QStringLiteral("SMTP Protocol Error");
     traiterReponseFinale(lue.code);
 }
 
@@ -565,11 +577,9 @@ void TSmtpCli::commencerAuth(TSmtpAuthType mecanisme) {
     qCDebug(lcClientSmtp) << "mécanisme" << nom;
     switch (mecanisme) {
     case smtpAuthPlain: {
-        const QByteArray compte = ConversionCharset::encoder(m_username, m_message.charSet);
-        const QByteArray identite =
-            ConversionCharset::encoder(m_fromName.isEmpty() ? m_username : m_fromName, m_message.charSet);
-        const QByteArray charge = AuthentificationSmtp::chargePlain(
-            compte, identite, ConversionCharset::encoder(m_password, m_message.charSet));
+        const QByteArray charge =
+            AuthentificationSmtp::chargePlain(ConversionCharset::encoder(m_username, m_message.charSet),
+                                              ConversionCharset::encoder(m_password, m_message.charSet));
         changerAttente(Attente::Reponse235Plain);
         envoyer("AUTH PLAIN " + charge.toBase64(), true);
         return;

@@ -127,7 +127,8 @@ public:
 
     // --- État ---
     bool Connected() const { return m_connecte; }
-    // Première ligne refusée de la connexion, ou texte du client lui-même.
+    // Première ligne refusée de la dernière requête en échec, ou texte du client lui-même ; un
+    // échec plus ancien ni une ligne reçue entre deux requêtes ne la remplacent.
     QString ErrorMessage() const { return m_errorMessage; }
     // Dernière ligne reçue, sans son CR LF.
     QString LastResponse() const { return m_lastResponse; }
@@ -242,6 +243,7 @@ private:
     bool m_connecte = false;
     bool m_esmtp = false;
     bool m_dansLecture = false;
+    bool m_echecNote = false; // la requête en cours a déjà mis sa ligne refusée dans ErrorMessage
     QString m_errorMessage;
     QString m_lastResponse;
     int m_statusCode = 0;
