@@ -1,15 +1,15 @@
 #include "CommandesCli.h"
 
 #include "about/FileVersionInfo.h"
-#include "app/DirUtils.h"
-#include "app/FiltresSaisie.h"
-#include "app/SessionTetravue.h"
 #include "builder/ApercuJpeg.h"
 #include "builder/ConstructionTetravue.h"
 #include "builder/DerniereConstruction.h"
 #include "delivery/Exportation.h"
 #include "delivery/PaquetZip.h"
+#include "files/DirUtils.h"
 #include "files/DonneesTetravue.h"
+#include "inscription/FiltresSaisie.h"
+#include "inscription/SessionTetravue.h"
 #include "platform/OperationsShell.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 // Règles de session et de saisie qui ne dépendent d'aucune fenêtre.
-#include "app/DirUtils.h"
-#include "app/FiltresSaisie.h"
-#include "app/SessionTetravue.h"
 #include "builder/EchelleVignette.h"
+#include "files/DirUtils.h"
+#include "inscription/FiltresSaisie.h"
+#include "inscription/SessionTetravue.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // Créer et Tester depuis la fenêtre : états des commandes, voile, messages, création unique.
-#include "app/F_PrincipaleTetravue.h"
 #include "support/DialoguesScriptes.h"
 #include "support/FabriqueJpeg.h"
 #include "support/ShellDeTest.h"
+#include "ui/F_PrincipaleTetravue.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,9 +1,9 @@
 // Fenêtre principale : démarrage, fermeture, disposition, saisie, emplacements d'image.
-#include "app/F_PrincipaleTetravue.h"
-#include "app/StyleVezadizo.h"
-#include "app/widgets/ImageApercu.h"
 #include "support/DialoguesScriptes.h"
 #include "support/ShellDeTest.h"
+#include "ui/F_PrincipaleTetravue.h"
+#include "ui/StyleVezadizo.h"
+#include "ui/widgets/ImageApercu.h"
 
 #include <QAction>
 #include <QApplication>

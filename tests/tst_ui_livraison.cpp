@@ -1,8 +1,8 @@
 // Commandes de livraison de la fenêtre principale : exportation et paquet de transfert.
-#include "app/F_PrincipaleTetravue.h"
 #include "support/DialoguesScriptes.h"
 #include "support/ShellDeTest.h"
 #include "support/VerificationZip.h"
+#include "ui/F_PrincipaleTetravue.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 // Fichiers de réglages (.tvx) et de préférences vus depuis la fenêtre principale.
-#include "app/F_PrincipaleTetravue.h"
-#include "app/widgets/ImageApercu.h"
 #include "support/DialoguesScriptes.h"
 #include "support/ShellDeTest.h"
+#include "ui/F_PrincipaleTetravue.h"
+#include "ui/widgets/ImageApercu.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,9 +1,6 @@
 // Fenêtre de transfert et chemin complet d'une inscription : création, paquet, envoi FTP
 // (pyftpdlib) et avis par courriel (aiosmtpd), lancés par les tests sur 127.0.0.1.
-#include "app/F_PrincipaleTetravue.h"
-#include "delivery/F_FTPZip.h"
 #include "delivery/ftp/TClientFTP.h"
-#include "delivery/widgets/VoyantLed.h"
 #include "support/DialoguesScriptes.h"
 #include "support/FabriqueJpeg.h"
 #include "support/PairFTPScripte.h"
@@ -12,6 +9,9 @@
 #include "support/ServeurSmtpPython.h"
 #include "support/ShellDeTest.h"
 #include "support/VerificationZip.h"
+#include "ui/F_FTPZip.h"
+#include "ui/F_PrincipaleTetravue.h"
+#include "ui/widgets/VoyantLed.h"
 
 #include <QElapsedTimer>
 #include <QFile>

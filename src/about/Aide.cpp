@@ -1,6 +1,6 @@
 #include "about/Aide.h"
 
-#include "app/DirUtils.h"
+#include "files/DirUtils.h"
 
 QString CheminAide(const QString &dossierExecutable) {
     return DirUtils::IncludeTrailingPathDelimiter(dossierExecutable) + QLatin1String(NomFichierAide);

@@ -1,12 +1,12 @@
 #include "builder/ConstructionTetravue.h"
 
-#include "app/DirUtils.h"
-#include "app/SessionTetravue.h"
 #include "builder/EchelleVignette.h"
 #include "builder/ModelePTE.h"
 #include "builder/PreparationImage.h"
+#include "files/DirUtils.h"
 #include "files/EcritureAtomique.h"
 #include "files/TexteWindows1252.h"
+#include "inscription/SessionTetravue.h"
 #include "platform/OperationsShell.h"
 
 #include <QDateTime>

@@ -1,18 +1,18 @@
 #include "builder/DerniereConstruction.h"
 
-#include "app/DirUtils.h"
-#include "app/SessionTetravue.h"
 #include "builder/ConstructionTetravue.h"
 #include "builder/PreparationImage.h"
+#include "files/DirUtils.h"
 #include "files/TexteWindows1252.h"
+#include "inscription/SessionTetravue.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-std::optional<DerniereConstruction> DerniereConstruction::lire(const QString &dossierTravail, QString *erreur)
-{
+std::optional<DerniereConstruction> DerniereConstruction::lire(const QString &dossierTravail,
+                                                               QString *erreur) {
     const auto refus = [&](const QString &message) -> std::optional<DerniereConstruction> {
         if (erreur)
             *erreur = message;
@@ -45,8 +45,9 @@ std::optional<DerniereConstruction> DerniereConstruction::lire(const QString &do
     const QString cle = SessionTetravue::CleAdherent(d.numeroAdherent);
     if (!numeroTrouve || !titreTrouve || cle.isEmpty() ||
         ConstructionTetravue::NomBordereau(cle) != bordereaux.constFirst().fileName())
-        return refus(QStringLiteral("Le bordereau « %1 » n'a pas la forme attendue : créez de nouveau le Tetravue.")
-                         .arg(QDir::toNativeSeparators(fichier.fileName())));
+        return refus(
+            QStringLiteral("Le bordereau « %1 » n'a pas la forme attendue : créez de nouveau le Tetravue.")
+                .arg(QDir::toNativeSeparators(fichier.fileName())));
 
     for (QChar lettre : {u'A', u'B', u'C', u'D'})
         d.fichiers << dossier + NomImagePreparee(cle, lettre);
@@ -54,8 +55,9 @@ std::optional<DerniereConstruction> DerniereConstruction::lire(const QString &do
                << dossier + ConstructionTetravue::NomBordereau(cle);
     for (const QString &f : std::as_const(d.fichiers))
         if (!QFileInfo(f).isFile())
-            return refus(QStringLiteral("Le Tetravue du dossier de travail est incomplet (« %1 » manque) : créez-le "
-                                        "de nouveau.")
-                             .arg(QDir::toNativeSeparators(f)));
+            return refus(
+                QStringLiteral("Le Tetravue du dossier de travail est incomplet (« %1 » manque) : créez-le "
+                               "de nouveau.")
+                    .arg(QDir::toNativeSeparators(f)));
     return d;
 }

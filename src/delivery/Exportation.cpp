@@ -1,7 +1,7 @@
 #include "delivery/Exportation.h"
 
-#include "app/DirUtils.h"
 #include "delivery/RaisonsFichier.h"
+#include "files/DirUtils.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "delivery/PaquetZip.h"
 
-#include "app/DirUtils.h"
-#include "app/SessionTetravue.h"
 #include "delivery/EcrivainZip.h"
 #include "delivery/RaisonsFichier.h"
+#include "files/DirUtils.h"
+#include "inscription/SessionTetravue.h"
 
 #include <QFile>
 #include <QFileInfo>

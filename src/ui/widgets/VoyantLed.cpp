@@ -1,12 +1,11 @@
-#include "delivery/widgets/VoyantLed.h"
+#include "ui/widgets/VoyantLed.h"
 
 #include <QPainter>
 #include <QRadialGradient>
 
 namespace {
 
-QColor depuisNumero(unsigned numero)
-{
+QColor depuisNumero(unsigned numero) {
     return QColor(numero & 0xFF, (numero >> 8) & 0xFF, (numero >> 16) & 0xFF);
 }
 
@@ -15,35 +14,28 @@ QColor depuisNumero(unsigned numero)
 VoyantLed::VoyantLed(QWidget *parent)
     : QWidget(parent)
     , m_allumee(depuisNumero(Vert))
-    , m_eteinte(depuisNumero(Rouge))
-{
-}
+    , m_eteinte(depuisNumero(Rouge)) {}
 
-void VoyantLed::setCouleurAllumee(unsigned numero)
-{
+void VoyantLed::setCouleurAllumee(unsigned numero) {
     m_allumee = depuisNumero(numero);
     update();
 }
 
-void VoyantLed::setCouleurEteinte(unsigned numero)
-{
+void VoyantLed::setCouleurEteinte(unsigned numero) {
     m_eteinte = depuisNumero(numero);
     update();
 }
 
-void VoyantLed::setStatut(bool allume)
-{
+void VoyantLed::setStatut(bool allume) {
     m_allume = allume;
     update();
 }
 
-QColor VoyantLed::couleurAffichee() const
-{
+QColor VoyantLed::couleurAffichee() const {
     return m_allume ? m_allumee : m_eteinte;
 }
 
-void VoyantLed::paintEvent(QPaintEvent *)
-{
+void VoyantLed::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const int cote = qMin(width(), height()) - 2;

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/SessionTetravue.h"
 #include "delivery/ConstantesDeploiement.h"
-#include "files/EnvironnementFenetreQt.h"
 #include "files/TStockageFenetre.h"
 #include "files/TStockageIni.h"
+#include "inscription/SessionTetravue.h"
+#include "ui/EnvironnementFenetreQt.h"
 
 #include <QMainWindow>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "app/widgets/Ancrage.h"
+#include "ui/widgets/Ancrage.h"
 
 #include <QEvent>
 #include <QWidget>

@@ -1,14 +1,14 @@
-#include "app/F_PrincipaleTetravue.h"
+#include "ui/F_PrincipaleTetravue.h"
 
 #include "about/Aide.h"
-#include "about/F_Apropos.h"
 #include "about/FileVersionInfo.h"
-#include "app/FiltresSaisie.h"
-#include "app/widgets/Ancrage.h"
-#include "app/widgets/ImageApercu.h"
-#include "delivery/F_FTPZip.h"
+#include "inscription/FiltresSaisie.h"
 #include "platform/Dialogues.h"
 #include "platform/OperationsShell.h"
+#include "ui/F_Apropos.h"
+#include "ui/F_FTPZip.h"
+#include "ui/widgets/Ancrage.h"
+#include "ui/widgets/ImageApercu.h"
 
 #include <QAction>
 #include <QCheckBox>

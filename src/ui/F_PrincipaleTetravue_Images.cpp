@@ -1,9 +1,9 @@
 // Emplacements d'image A à D : choix d'une photographie, aperçu, disposition sur la largeur.
-#include "app/F_PrincipaleTetravue.h"
+#include "ui/F_PrincipaleTetravue.h"
 
-#include "app/widgets/ImageApercu.h"
 #include "builder/ApercuJpeg.h"
 #include "platform/Dialogues.h"
+#include "ui/widgets/ImageApercu.h"
 
 #include <QFileInfo>
 #include <QLabel>

@@ -1,10 +1,10 @@
-#include "delivery/F_FTPZip.h"
+#include "ui/F_FTPZip.h"
 
 #include "builder/EchelleVignette.h"
 #include "delivery/ftp/TClientFTP.h"
 #include "delivery/smtp/TSmtpCli.h"
-#include "delivery/widgets/VoyantLed.h"
 #include "platform/Dialogues.h"
+#include "ui/widgets/VoyantLed.h"
 
 #include <QCloseEvent>
 #include <QDir>

@@ -1,8 +1,8 @@
 // Fichier de réglages d'une inscription (.tvx) : ouvrir, enregistrer, enregistrer sous.
-#include "app/F_PrincipaleTetravue.h"
+#include "ui/F_PrincipaleTetravue.h"
 
-#include "app/widgets/ImageApercu.h"
 #include "platform/Dialogues.h"
+#include "ui/widgets/ImageApercu.h"
 
 #include <QCheckBox>
 #include <QFileInfo>

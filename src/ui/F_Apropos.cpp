@@ -1,4 +1,4 @@
-#include "about/F_Apropos.h"
+#include "ui/F_Apropos.h"
 
 #include "about/FileVersionInfo.h"
 

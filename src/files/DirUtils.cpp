@@ -1,4 +1,4 @@
-#include "app/DirUtils.h"
+#include "files/DirUtils.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "app/SessionTetravue.h"
+#include "inscription/SessionTetravue.h"
 
-#include "app/DirUtils.h"
+#include "files/DirUtils.h"
 
 #include <QDir>
 

@@ -1,4 +1,4 @@
-#include "app/widgets/ImageApercu.h"
+#include "ui/widgets/ImageApercu.h"
 
 #include "builder/AffichageApercu.h"
 #include "builder/ReechantillonneurMitchell.h"

@@ -1,9 +1,9 @@
 // Champs de l'inscription : filtres de touches, validation, rafraîchissement et « Nouveau ».
-#include "app/F_PrincipaleTetravue.h"
+#include "ui/F_PrincipaleTetravue.h"
 
-#include "app/FiltresSaisie.h"
-#include "app/widgets/ImageApercu.h"
 #include "builder/ConstructionTetravue.h"
+#include "inscription/FiltresSaisie.h"
+#include "ui/widgets/ImageApercu.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
-#include "app/F_PrincipaleTetravue.h"
-#include "app/StyleVezadizo.h"
-#include "platform/DialoguesQt.h"
 #include "platform/OperationsShell.h"
 #include "platform/TraductionsFrancaises.h"
+#include "ui/DialoguesQt.h"
+#include "ui/F_PrincipaleTetravue.h"
+#include "ui/StyleVezadizo.h"
 
 #include <QApplication>
 

@@ -1,4 +1,4 @@
-#include "app/FiltresSaisie.h"
+#include "inscription/FiltresSaisie.h"
 
 namespace FiltresSaisie {
 

@@ -1,4 +1,4 @@
-#include "app/StyleVezadizo.h"
+#include "ui/StyleVezadizo.h"
 
 #include <QApplication>
 #include <QFontDatabase>

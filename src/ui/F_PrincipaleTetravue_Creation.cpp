@@ -1,10 +1,10 @@
 // Création du Tetravue depuis la fenêtre et test du projet produit.
-#include "app/F_PrincipaleTetravue.h"
+#include "ui/F_PrincipaleTetravue.h"
 
-#include "app/widgets/ImageApercu.h"
 #include "builder/ConstructionTetravue.h"
 #include "platform/Dialogues.h"
 #include "platform/OperationsShell.h"
+#include "ui/widgets/ImageApercu.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "files/EnvironnementFenetreQt.h"
+#include "ui/EnvironnementFenetreQt.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>

@@ -1,5 +1,5 @@
 // Livraison de l'inscription : exportation vers un dossier et paquet de transfert.
-#include "app/F_PrincipaleTetravue.h"
+#include "ui/F_PrincipaleTetravue.h"
 
 #include "delivery/Exportation.h"
 #include "delivery/PaquetZip.h"
