@@ -1,7 +1,7 @@
 #include "delivery/PaquetZip.h"
 
 #include "delivery/EcrivainZip.h"
-#include "delivery/RaisonsFichier.h"
+#include "files/ErreurSysteme.h"
 #include "files/DirUtils.h"
 #include "inscription/SessionTetravue.h"
 
@@ -50,7 +50,7 @@ PaquetZip::Resultat PaquetZip::Construire(const QString &repertoireDestination, 
                       QStringLiteral(" ne permet pas de nommer le paquet à transférer."));
 
     resultat.cheminPaquet = CheminPaquet(repertoireDestination, numeroAdherent);
-    const QString paquetAffiche = entreGuillemets(RaisonsFichier::cheminAffiche(resultat.cheminPaquet));
+    const QString paquetAffiche = entreGuillemets(ErreurSysteme::cheminAffiche(resultat.cheminPaquet));
 
     // Un ancien paquet resté en place serait listé, et même emballé dans le nouveau.
     const QFileInfo ancien(resultat.cheminPaquet);
@@ -58,7 +58,7 @@ PaquetZip::Resultat PaquetZip::Construire(const QString &repertoireDestination, 
         QFile fichier(resultat.cheminPaquet);
         if (!fichier.remove())
             return erreur(QStringLiteral("L'ancien paquet ") + paquetAffiche +
-                          QStringLiteral(" ne peut pas être supprimé : ") + RaisonsFichier::raison(fichier) +
+                          QStringLiteral(" ne peut pas être supprimé : ") + ErreurSysteme::raison(fichier) +
                           QLatin1Char('.'));
     }
 

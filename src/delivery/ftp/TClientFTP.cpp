@@ -1,11 +1,11 @@
 #include "delivery/ftp/TClientFTP.h"
 
+#include "files/EcritureAtomique.h"
 #include "platform/Dialogues.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cmath>
 #include <limits>
 
@@ -281,10 +281,10 @@ bool TClientFTP::Recevoir(const QString &FichierFTP, const QString &FichierLocal
     qint64 Taille = 0;
     if (Suivi && !TailleDistante(FichierFTP, Taille))
         return false;
-    QSaveFile local(FichierLocal);
-    if (!local.open(QIODevice::WriteOnly)) {
-        FDetailFaute =
-            QStringLiteral("Impossible de créer le fichier %1 : %2.").arg(FichierLocal, local.errorString());
+    EcritureAtomique local(FichierLocal);
+    QString raison;
+    if (!local.ouvrir(&raison)) {
+        FDetailFaute = QStringLiteral("Impossible de créer le fichier %1 : %2").arg(FichierLocal, raison);
         return false;
     }
 
@@ -316,9 +316,8 @@ bool TClientFTP::Recevoir(const QString &FichierFTP, const QString &FichierLocal
             break;
         total += lus;
         mesure += horloge.elapsed() - top;
-        if (local.write(bloc.constData(), lus) != lus) {
-            FDetailFaute = QStringLiteral("Écriture du fichier %1 impossible : %2.")
-                               .arg(FichierLocal, local.errorString());
+        if (!local.ecrire(QByteArrayView(bloc.constData(), lus), &raison)) {
+            FDetailFaute = QStringLiteral("Écriture du fichier %1 impossible : %2").arg(FichierLocal, raison);
             reussi = false;
             break;
         }
@@ -331,9 +330,9 @@ bool TClientFTP::Recevoir(const QString &FichierFTP, const QString &FichierLocal
     }
     if (!Resultat(session->terminerReception()))
         return false;
-    if (!local.commit()) {
-        FDetailFaute = QStringLiteral("Enregistrement du fichier %1 impossible : %2.")
-                           .arg(FichierLocal, local.errorString());
+    if (!local.valider(&raison)) {
+        FDetailFaute =
+            QStringLiteral("Enregistrement du fichier %1 impossible : %2").arg(FichierLocal, raison);
         return false;
     }
     return true;
