@@ -3,12 +3,13 @@
 #include "about/FileVersionInfo.h"
 #include "builder/ApercuJpeg.h"
 #include "builder/ConstructionTetravue.h"
-#include "builder/DerniereConstruction.h"
 #include "delivery/Exportation.h"
 #include "delivery/PaquetZip.h"
 #include "files/DirUtils.h"
 #include "files/DonneesTetravue.h"
+#include "inscription/DerniereInscription.h"
 #include "inscription/FiltresSaisie.h"
+#include "inscription/Inscription.h"
 #include "inscription/SessionTetravue.h"
 #include "platform/OperationsShell.h"
 
@@ -206,30 +207,31 @@ QString optionsIncompletes(const LigneCommande &ligne) {
 }
 
 // Remplit l'inscription depuis les options ; rend le motif du refus, vide quand tout va bien.
-QString entreeDepuisOptions(const LigneCommande &ligne, EntreeTetravue &entree) {
-    entree.numeroAdherent = ligne.valeurs.value(QStringLiteral("adherent"));
-    entree.titre = ligne.valeurs.value(QStringLiteral("titre"));
-    entree.prenom = ligne.valeurs.value(QStringLiteral("prenom"));
-    entree.nom = majuscules(ligne.valeurs.value(QStringLiteral("nom")));
-    entree.mail = ligne.valeurs.value(QStringLiteral("mail"));
-    entree.adapterLargeur = ligne.drapeaux.contains(QStringLiteral("adapter-largeur"));
-    entree.supprimerSeparateurs = ligne.drapeaux.contains(QStringLiteral("sans-separateurs"));
+QString inscriptionDepuisOptions(const LigneCommande &ligne, Inscription &inscription) {
+    inscription.numeroAdherent = ligne.valeurs.value(QStringLiteral("adherent"));
+    inscription.titre = ligne.valeurs.value(QStringLiteral("titre"));
+    inscription.prenom = ligne.valeurs.value(QStringLiteral("prenom"));
+    inscription.nom = majuscules(ligne.valeurs.value(QStringLiteral("nom")));
+    inscription.mail = ligne.valeurs.value(QStringLiteral("mail"));
+    inscription.national = !ligne.drapeaux.contains(QStringLiteral("regionaux"));
+    inscription.adapterLargeur = ligne.drapeaux.contains(QStringLiteral("adapter-largeur"));
+    inscription.supprimerSeparateurs = ligne.drapeaux.contains(QStringLiteral("sans-separateurs"));
 
-    QString refuse = caractereRefuse(entree.numeroAdherent, FiltresSaisie::FiltreNumeroAdherent);
+    QString refuse = caractereRefuse(inscription.numeroAdherent, FiltresSaisie::FiltreNumeroAdherent);
     if (!refuse.isEmpty())
         return QStringLiteral("Le numéro d'adhérent ne peut contenir que des chiffres et des tirets (« %1 » "
                               "refusé).")
             .arg(refuse);
-    refuse = caractereRefuse(entree.titre, FiltresSaisie::FiltreTitre);
+    refuse = caractereRefuse(inscription.titre, FiltresSaisie::FiltreTitre);
     if (!refuse.isEmpty())
         return QStringLiteral("Le titre du Tetravue ne peut pas contenir le caractère « %1 ».").arg(refuse);
-    for (int i = 0; i < 4; ++i)
-        entree.sources[i] = QFileInfo(ligne.positionnels.at(i)).absoluteFilePath();
+    for (int i = 0; i < Inscription::NombreEmplacements; ++i)
+        inscription.emplacements[i].source = QFileInfo(ligne.positionnels.at(i)).absoluteFilePath();
     return QString();
 }
 
 // Remplit l'inscription depuis un fichier de réglages, comme l'ouverture dans la fenêtre.
-QString entreeDepuisFichier(const QString &chemin, EntreeTetravue &entree) {
+QString inscriptionDepuisFichier(const QString &chemin, Inscription &inscription) {
     TDonneesTetravue donnees{};
     qint64 lus = 0;
     QString erreur;
@@ -240,15 +242,8 @@ QString entreeDepuisFichier(const QString &chemin, EntreeTetravue &entree) {
             .arg(QDir::toNativeSeparators(chemin));
     // Comme dans la fenêtre, le numéro est repris tel qu'il est enregistré ; la vérification de
     // Créer refuse un numéro qui n'a pas 12 caractères.
-    entree.numeroAdherent = donnees.NumAdherent.texte();
-    entree.prenom = donnees.Prenom.texte();
-    entree.nom = majuscules(donnees.Nom.texte());
-    entree.mail = donnees.Mail.texte();
-    entree.titre = donnees.Titre.texte();
-    entree.adapterLargeur = donnees.ModeAdapte.valeur();
-    entree.supprimerSeparateurs = donnees.ModePanoramique.valeur();
-    for (int i = 0; i < 4; ++i)
-        entree.sources[i] = donnees.Photo(i + 1).texte();
+    inscription = Inscription::depuisDonnees(donnees);
+    inscription.nom = majuscules(inscription.nom);
     return QString();
 }
 
@@ -263,7 +258,7 @@ int creer(const QStringList &arguments, Sorties &s, const OperationsShell &shell
                       UsageCreer, s, ligne))
         return *fin;
 
-    EntreeTetravue entree;
+    Inscription inscription;
     const bool depuisFichier =
         ligne.positionnels.size() == 1 &&
         ligne.positionnels.constFirst().endsWith(QStringLiteral(".tvx"), Qt::CaseInsensitive);
@@ -275,35 +270,33 @@ int creer(const QStringList &arguments, Sorties &s, const OperationsShell &shell
             return s.usage(
                 QStringLiteral("Avec un fichier de réglages, seule l'option --dossier est permise."),
                 UsageCreer);
-        const QString motif = entreeDepuisFichier(ligne.positionnels.constFirst(), entree);
+        const QString motif = inscriptionDepuisFichier(ligne.positionnels.constFirst(), inscription);
         if (!motif.isEmpty())
             return s.echec(motif);
     } else {
         const QString incompletes = optionsIncompletes(ligne);
         if (!incompletes.isEmpty())
             return s.usage(incompletes, UsageCreer);
-        const QString motif = entreeDepuisOptions(ligne, entree);
+        const QString motif = inscriptionDepuisOptions(ligne, inscription);
         if (!motif.isEmpty())
             return s.echec(motif);
     }
 
-    const QString motif =
-        ConstructionTetravue::MotifCreationImpossible(entree.numeroAdherent, entree.titre, entree.sources);
+    const QString motif = inscription.motifCreationImpossible();
     if (!motif.isEmpty())
         return s.echec(motif);
-    for (int i = 0; i < 4; ++i) {
+    for (Inscription::Emplacement &emplacement : inscription.emplacements) {
         QString erreur;
-        if (!ChargerApercu(entree.sources[i], entree.apercus[i], &erreur))
+        if (!ChargerApercu(emplacement.source, emplacement.apercu, &erreur))
             return s.echec(erreur);
     }
     QString erreur;
     const std::optional<QString> dossier = dossierTravail(ligne, shell, true, &erreur);
     if (!dossier)
         return s.echec(erreur);
-    entree.dossierTravail = *dossier;
 
     const ResultatConstruction resultat =
-        ConstructionTetravue::construire(entree, shell, [&](const EtapeConstruction &etape) {
+        ConstructionTetravue::construire(inscription, *dossier, shell, [&](const EtapeConstruction &etape) {
             if (etape.type == EtapeConstruction::Type::ImageCommence ||
                 etape.type == EtapeConstruction::Type::Projet) {
                 s.sortie << etape.statut.trimmed() << Qt::endl;
@@ -317,14 +310,14 @@ int creer(const QStringList &arguments, Sorties &s, const OperationsShell &shell
     return Succes;
 }
 
-// Les deux commandes qui agissent sur la dernière inscription créée dans le dossier de travail.
-std::optional<DerniereConstruction> derniere(const LigneCommande &ligne, Sorties &s,
-                                             const OperationsShell &shell, QString *dossier, int *code) {
+// Les commandes qui agissent sur la dernière inscription créée dans le dossier de travail.
+std::optional<DerniereInscription> derniere(const LigneCommande &ligne, Sorties &s,
+                                            const OperationsShell &shell, QString *dossier, int *code) {
     QString erreur;
     const std::optional<QString> travail = dossierTravail(ligne, shell, false, &erreur);
-    std::optional<DerniereConstruction> d;
+    std::optional<DerniereInscription> d;
     if (travail)
-        d = DerniereConstruction::lire(*travail, &erreur);
+        d = DerniereInscription::lire(*travail, &erreur);
     if (!d) {
         *code = s.echec(erreur);
         return std::nullopt;
@@ -343,7 +336,7 @@ int exporter(const QStringList &arguments, Sorties &s, const OperationsShell &sh
 
     QString travail;
     int code = Echec;
-    const std::optional<DerniereConstruction> d = derniere(ligne, s, shell, &travail, &code);
+    const std::optional<DerniereInscription> d = derniere(ligne, s, shell, &travail, &code);
     if (!d)
         return code;
     const QFileInfo cible(ligne.positionnels.constFirst());
@@ -356,7 +349,7 @@ int exporter(const QStringList &arguments, Sorties &s, const OperationsShell &sh
 
     s.sortie << Exportation::TexteEtatExportation.trimmed() << Qt::endl;
     const Exportation::Resultat r =
-        Exportation::Exporter(cible.absoluteFilePath(), d->numeroAdherent, d->fichiers);
+        Exportation::Exporter(cible.absoluteFilePath(), d->inscription, d->fichiers);
     if (!r.reussi)
         return s.echec(r.message);
     s.sortie << r.message << Qt::endl;
@@ -376,14 +369,13 @@ int paquet(const QStringList &arguments, Sorties &s, const OperationsShell &shel
 
     QString travail;
     int code = Echec;
-    const std::optional<DerniereConstruction> d = derniere(ligne, s, shell, &travail, &code);
+    const std::optional<DerniereInscription> d = derniere(ligne, s, shell, &travail, &code);
     if (!d)
         return code;
-    const PaquetZip::Resultat r =
-        PaquetZip::Construire(travail, d->numeroAdherent, [&](const QString &texte) {
-            if (!texte.isEmpty())
-                s.sortie << texte.trimmed() << Qt::endl;
-        });
+    const PaquetZip::Resultat r = PaquetZip::Construire(travail, d->inscription, [&](const QString &texte) {
+        if (!texte.isEmpty())
+            s.sortie << texte.trimmed() << Qt::endl;
+    });
     switch (r.issue) {
     case PaquetZip::Issue::Erreur:
         return s.echec(r.erreur);

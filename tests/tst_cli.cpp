@@ -5,6 +5,7 @@
 #include "support/VerificationZip.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -20,6 +21,29 @@ struct Execution {
 
 QStringList lignes(const QString &texte) {
     return texte.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// Chaque fichier sous `racine` avec sa taille et sa date, hors des dossiers exclus (et de la
+// corbeille du bureau, où Créer envoie l'inscription précédente).
+QStringList arborescence(const QString &racine, const QString &exclu1, const QString &exclu2 = QString()) {
+    QStringList vus;
+    QDirIterator it(racine, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString chemin = it.next();
+        const auto dans = [&](const QString &dossier) {
+            const QString avecSeparateur = chemin + QLatin1Char('/');
+            return !dossier.isEmpty() &&
+                   avecSeparateur.startsWith(QDir::cleanPath(dossier) + QLatin1Char('/'));
+        };
+        if (dans(exclu1) || dans(exclu2) || chemin.contains(QStringLiteral("/.local/share/Trash")))
+            continue;
+        const QFileInfo info(chemin);
+        vus << chemin + QLatin1Char(' ') + QString::number(info.size()) + QLatin1Char(' ') +
+                   QString::number(info.lastModified().toMSecsSinceEpoch());
+    }
+    vus.sort();
+    return vus;
 }
 
 } // namespace
@@ -227,6 +251,58 @@ private slots:
         QVERIFY2(e.erreur.contains(message), qPrintable(e.erreur));
         QVERIFY(!e.sortie.contains(QStringLiteral("Tous les fichiers ont été créés.")));
         QCOMPARE(QDir(travail()).entryList(QDir::Files), QStringList{QStringLiteral("0123456789_A.jpg")});
+    }
+
+    // Des titres que le bordereau, en Windows-1252, ne sait pas écrire tels quels : « Věra » y devient
+    // « Vera », et la barre de division « ∕ » une barre « / ». La dernière inscription est relue
+    // d'après les noms exacts, et rien n'est lu ni écrit hors du dossier de travail, même quand un
+    // sous-dossier « 0123456789- » s'y trouve et qu'un fichier attend là où mènerait « /../../ ».
+    void titresHorsWindows1252_data() {
+        QTest::addColumn<QString>("titre");
+        QTest::newRow("Věra") << QStringLiteral("Věra");
+        QTest::newRow("∕..∕..∕secret") << QStringLiteral("∕..∕..∕secret");
+    }
+
+    void titresHorsWindows1252() {
+        QFETCH(QString, titre);
+        QVERIFY(QDir().mkpath(travail() + QStringLiteral("0123456789-")));
+        const QString leurre = m_maison.path() + QStringLiteral("/Documents/Tetravue/secret.pte");
+        QVERIFY(FabriqueJpeg::Ecrire(leurre, "hors du dossier de travail"));
+        const QStringList avant = arborescence(m_maison.path(), travail());
+
+        const Execution creation =
+            lancer(argumentsCreer({QStringLiteral("--adherent"), QStringLiteral("01-2345-6789"),
+                                   QStringLiteral("--titre"), titre}));
+        QCOMPARE(creation.code, 0);
+        QStringList produits;
+        for (const char *nom :
+             {"0123456789_A.jpg", "0123456789_B.jpg", "0123456789_C.jpg", "0123456789_D.jpg"})
+            produits << travail() + QString::fromLatin1(nom);
+        produits << travail() + QStringLiteral("0123456789-") + titre + QStringLiteral(".pte")
+                 << travail() + QStringLiteral("0123456789_Bordereau.txt");
+
+        const Execution emballage = lancer({QStringLiteral("paquet")});
+        QVERIFY2(emballage.code == 0, qPrintable(emballage.erreur));
+        VerificationZip::verifierPaquet(travail() + QStringLiteral("0123456789.zip"), produits);
+        if (QTest::currentTestFailed())
+            return;
+
+        const QString exportation = m_maison.path() + QStringLiteral("/export");
+        QVERIFY(QDir().mkpath(exportation));
+        const Execution copie = lancer({QStringLiteral("exporter"), exportation});
+        QVERIFY2(copie.code == 0, qPrintable(copie.erreur));
+        QStringList copies = QDir(exportation + QStringLiteral("/01-2345-6789"))
+                                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QStringList attendues;
+        for (const QString &p : produits)
+            attendues << QFileInfo(p).fileName();
+        copies.sort();
+        attendues.sort();
+        QCOMPARE(copies, attendues);
+
+        // Hors du dossier de travail et de l'exportation, rien n'a changé.
+        QCOMPARE(arborescence(m_maison.path(), travail(), exportation), avant);
+        QCOMPARE(FabriqueJpeg::Lire(leurre), QByteArray("hors du dossier de travail"));
     }
 
     void exporterOuEmballerSansTetravue_data() {

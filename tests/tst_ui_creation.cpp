@@ -81,7 +81,9 @@ void TestCreation::creationComplete() {
     QCOMPARE(f.session().FichiersAExporter.size(), 6);
     QCOMPARE(f.session().FichierPTESerie1,
              f.session().RepertoireDestination + QStringLiteral("0123456789-Saisons.pte"));
-    QCOMPARE(f.session().DimPhotos[0], (TDimPhoto{1920, 1280}));
+    // L'inscription garde ce que la création a fait de chaque image.
+    QCOMPARE(f.inscription().emplacements[0].traitement,
+             QStringLiteral("1920 × 1280 pixels : 0123456789_A.jpg"));
     QVERIFY(f.session().DonneAEnregistrer); // la création ne change pas l'indicateur
 }
 

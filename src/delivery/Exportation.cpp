@@ -3,6 +3,7 @@
 #include "files/CopieFichier.h"
 #include "files/DirUtils.h"
 #include "files/ErreurSysteme.h"
+#include "inscription/Inscription.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -136,4 +137,9 @@ Exportation::Resultat Exportation::Exporter(const QString &dossierDuSelecteur, c
                            ? MessageSucces
                            : messageEchecs(resultat.dossierExportation, echecs, fichiersAExporter.size());
     return resultat;
+}
+
+Exportation::Resultat Exportation::Exporter(const QString &dossierDuSelecteur, const Inscription &inscription,
+                                            const QStringList &fichiersAExporter) {
+    return Exporter(dossierDuSelecteur, inscription.numeroAdherent, fichiersAExporter);
 }

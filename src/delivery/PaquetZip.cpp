@@ -1,9 +1,9 @@
 #include "delivery/PaquetZip.h"
 
 #include "delivery/EcrivainZip.h"
-#include "files/ErreurSysteme.h"
 #include "files/DirUtils.h"
-#include "inscription/SessionTetravue.h"
+#include "files/ErreurSysteme.h"
+#include "inscription/Inscription.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,13 +19,12 @@ QString entreGuillemets(const QString &texte) {
 
 QString PaquetZip::CheminPaquet(const QString &repertoireDestination, const QString &numeroAdherent) {
     return DirUtils::IncludeTrailingPathDelimiter(repertoireDestination) +
-           SessionTetravue::CleAdherent(numeroAdherent) + QStringLiteral(".zip");
+           Inscription::CleAdherent(numeroAdherent) + QStringLiteral(".zip");
 }
 
-QString PaquetZip::CodeRegion(bool national, const QString &numeroAdherent) {
-    if (national)
-        return QStringLiteral("00");
-    return numeroAdherent.left(2);
+PaquetZip::Resultat PaquetZip::Construire(const QString &repertoireDestination,
+                                          const Inscription &inscription, const Progression &progression) {
+    return Construire(repertoireDestination, inscription.numeroAdherent, progression);
 }
 
 PaquetZip::Resultat PaquetZip::Construire(const QString &repertoireDestination, const QString &numeroAdherent,
@@ -43,7 +42,7 @@ PaquetZip::Resultat PaquetZip::Construire(const QString &repertoireDestination, 
             QStringLiteral("Le dossier de travail n'est pas défini : le paquet à transférer ne peut "
                            "pas être créé."));
     // Une clé vide prendrait tout le dossier ; un séparateur ferait sortir le paquet du dossier.
-    const QString cle = SessionTetravue::CleAdherent(numeroAdherent);
+    const QString cle = Inscription::CleAdherent(numeroAdherent);
     if (cle.isEmpty() || cle.contains(QLatin1Char('/')) || cle.contains(QLatin1Char('\\')) ||
         cle == QStringLiteral("."))
         return erreur(QStringLiteral("Le numéro d'adhérent ") + entreGuillemets(numeroAdherent) +

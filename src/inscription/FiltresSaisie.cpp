@@ -34,14 +34,6 @@ void EnCapitales(QString &texte) {
         c = c.toUpper();
 }
 
-bool NumeroAdherentValide(const QString &numero) {
-    return numero.size() == 12 && numero.at(2) == QLatin1Char('-') && numero.at(7) == QLatin1Char('-');
-}
-
-bool TitreValide(const QString &titre) {
-    return titre.size() >= 2;
-}
-
 QColor CouleurWindows(unsigned numero) {
     return QColor(numero & 0xFF, (numero >> 8) & 0xFF, (numero >> 16) & 0xFF);
 }

@@ -30,9 +30,3 @@ bool SessionTetravue::verifierDossierTravail(QString *message) const {
                                   "écriture, puis relancez l'Outil Tetravue.\nOpération abandonnée.");
     return false;
 }
-
-QString SessionTetravue::CleAdherent(const QString &numeroAdherent) {
-    QString cle = numeroAdherent;
-    cle.remove(QLatin1Char('-'));
-    return cle;
-}

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "builder/TDimPhoto.h"
 #include "files/DonneesTetravue.h"
+#include "inscription/Inscription.h"
 
 #include <QString>
 #include <QStringList>
-#include <array>
 
 // État de l'inscription en cours, détenu par la fenêtre principale pour toute la durée du
 // processus. La fenêtre reste mince : les commandes lisent et écrivent ces champs.
@@ -15,9 +14,8 @@ public:
     QString RepertoireDestination;      // dossier de travail : Documents/Tetravue/Temp/
     QString RepertoireSauvegardeDefaut; // dossier d'enregistrement proposé : Documents/Tetravue/
 
-    std::array<TDimPhoto, 4> DimPhotos{};
-    TDimPhoto DimSource{};
-    QString NomFichierPTE;
+    // L'inscription à l'écran : les champs de la fenêtre y sont liés.
+    Inscription inscription;
     QString FichierPTESerie1;
     QString NomFichierTetravue;
     TDonneesTetravue DonneesTetravue{}; // tout à zéro à la création de la fenêtre
@@ -31,7 +29,4 @@ public:
     // Garde commune à Créer, Exporter et Transférer : jamais de dossier de travail vide
     // (un motif relatif agirait sur le dossier courant). Faux avec un message en français.
     bool verifierDossierTravail(QString *message) const;
-
-    // Clé d'adhérent : le numéro sans aucun tiret.
-    static QString CleAdherent(const QString &numeroAdherent);
 };

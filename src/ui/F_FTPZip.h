@@ -2,6 +2,7 @@
 
 #include "delivery/ConstantesDeploiement.h"
 #include "delivery/smtp/TypesSmtp.h"
+#include "inscription/Inscription.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -24,15 +25,6 @@ class TFen_FTPZip : public QDialog {
     Q_OBJECT
 
 public:
-    // Champs de la fenêtre principale qui composent l'avis par courriel.
-    struct Inscription {
-        QString numeroAdherent;
-        QString prenom;
-        QString nom;
-        QString mail;
-        QString titre;
-    };
-
     TFen_FTPZip(QWidget *proprietaire, const QString &repertoireDestination, Dialogues &dialogues,
                 const ConstantesDeploiement &constantes, const Inscription &inscription);
     ~TFen_FTPZip() override;

@@ -123,15 +123,15 @@ void TFen_PrincipaleZidideror::construirePanneauHaut(QWidget *centre) {
         ancrage->ajouter(l, QRect(position, l->size()), gh);
         return l;
     };
-    auto champ = [&](const char *nom, const QRect &geometrie, int bords) {
+    auto champ = [&](const char *nom, const QRect &geometrie, int bords, QString Inscription::*valeur) {
         auto *e = nommer(new QLineEdit(Panel2), nom);
         ancrage->ajouter(e, geometrie, bords);
-        connect(e, &QLineEdit::textChanged, this, &TFen_PrincipaleZidideror::InfosChangent);
+        lierChamp(e, valeur);
         return e;
     };
 
     Label1 = libelle("Label1", QStringLiteral("N° d'adhérent LNA : "), {15, 10});
-    Num_Adherent = champ("Num_Adherent", {113, 7, 84, 21}, gh);
+    Num_Adherent = champ("Num_Adherent", {113, 7, 84, 21}, gh, &Inscription::numeroAdherent);
     // La limite de 12 caractères borne la frappe et le collage, comme celle d'un champ Windows ;
     // un numéro plus long posé par le programme (relu d'un fichier) reste entier et peut être
     // raccourci, jamais allongé.
@@ -141,13 +141,13 @@ void TFen_PrincipaleZidideror::construirePanneauHaut(QWidget *centre) {
     Num_Adherent->setToolTip(
         QStringLiteral("Votre numéro d'adhérent avec les tirets sans espace (xx-xxxxx-xxxx)."));
     Label7 = libelle("Label7", QStringLiteral("Prénom : "), {202, 10});
-    Ed_Prenom = champ("Ed_Prenom", {247, 7, 102, 21}, gh);
+    Ed_Prenom = champ("Ed_Prenom", {247, 7, 102, 21}, gh, &Inscription::prenom);
     Label6 = libelle("Label6", QStringLiteral("Nom : "), {357, 10});
-    Ed_Nom = champ("Ed_Nom", {389, 7, 114, 21}, gh);
+    Ed_Nom = champ("Ed_Nom", {389, 7, 114, 21}, gh, &Inscription::nom);
     Label8 = nommer(new QLabel(QStringLiteral("Adresse Courriel : "), Panel2), "Label8");
     Label8->setWordWrap(true);
     ancrage->ajouter(Label8, {509, 4, 47, 26}, gh);
-    Ed_Mail = champ("Ed_Mail", {556, 7, 236, 21}, gh | Ancrage::Droite);
+    Ed_Mail = champ("Ed_Mail", {556, 7, 236, 21}, gh | Ancrage::Droite, &Inscription::mail);
     for (QLineEdit *e : {Ed_Prenom, Ed_Nom, Ed_Mail})
         e->setToolTip(IndicationFacultative);
 
@@ -160,6 +160,9 @@ void TFen_PrincipaleZidideror::construirePanneauHaut(QWidget *centre) {
         nommer(new QRadioButton(QStringLiteral("Régionaux"), TypeCompet), "TypeCompetRegionaux");
     TypeCompetRegionaux->setGeometry(176, 19, 160, 17);
     TypeCompetNational->setChecked(true);
+    // Le type de compétition n'a pas de rafraîchissement : il est lu là où il sert.
+    connect(TypeCompetNational, &QRadioButton::toggled, this,
+            [this](bool coche) { m_session.inscription.national = coche; });
     ancrage->ajouter(TypeCompet, {8, 38, 344, 42}, gh);
 
     // Les deux champs validés gardent leur propre fond : la couleur y porte la validation.
@@ -180,7 +183,7 @@ void TFen_PrincipaleZidideror::construirePanneauCentre(QWidget *centre) {
     Nom_Tetravue = nommer(new QLineEdit(Panel1), "Nom_Tetravue");
     Nom_Tetravue->setToolTip(QStringLiteral("Le titre de votre tetravue. Il faut au moins 2 caractères."));
     ancrage->ajouter(Nom_Tetravue, {129, 14, 153, 21}, gh);
-    connect(Nom_Tetravue, &QLineEdit::textChanged, this, &TFen_PrincipaleZidideror::InfosChangent);
+    lierChamp(Nom_Tetravue, &Inscription::titre);
     Nom_Tetravue->installEventFilter(this);
     colorerChamp(Nom_Tetravue, true);
 
@@ -227,9 +230,14 @@ void TFen_PrincipaleZidideror::construirePanneauCentre(QWidget *centre) {
                              GroupBox1),
                "SupprimerSeparateursQ1");
     SupprimerSeparateursQ1->setGeometry(10, 38, 318, 17);
-    connect(Adapter_LargeurQ1, &QCheckBox::toggled, this, &TFen_PrincipaleZidideror::Adapter_LargeurQ1Click);
-    connect(SupprimerSeparateursQ1, &QCheckBox::toggled, this,
-            &TFen_PrincipaleZidideror::Adapter_LargeurQ1Click);
+    connect(Adapter_LargeurQ1, &QCheckBox::toggled, this, [this](bool coche) {
+        m_session.inscription.adapterLargeur = coche;
+        Adapter_LargeurQ1Click();
+    });
+    connect(SupprimerSeparateursQ1, &QCheckBox::toggled, this, [this](bool coche) {
+        m_session.inscription.supprimerSeparateurs = coche;
+        Adapter_LargeurQ1Click();
+    });
 
     Bt_Creer = nommer(new QPushButton(QStringLiteral("Créer le tetravue"), Panel1), "Bt_Creer");
     ancrage->ajouter(Bt_Creer, {461, 336, 160, 21}, db);
@@ -424,7 +432,15 @@ QString TFen_PrincipaleZidideror::statut() const {
 }
 
 int TFen_PrincipaleZidideror::typeCompetition() const {
-    return TypeCompetRegionaux->isChecked() ? 1 : 0;
+    return m_session.inscription.national ? 0 : 1;
+}
+
+void TFen_PrincipaleZidideror::lierChamp(QLineEdit *champ, QString Inscription::*valeur) {
+    // L'inscription change d'abord, puis le rafraîchissement la lit.
+    connect(champ, &QLineEdit::textChanged, this, [this, valeur](const QString &texte) {
+        m_session.inscription.*valeur = texte;
+        InfosChangent();
+    });
 }
 
 void TFen_PrincipaleZidideror::setTypeCompetition(int indice) {
@@ -447,13 +463,10 @@ void TFen_PrincipaleZidideror::Apropos1Click() {
 }
 
 void TFen_PrincipaleZidideror::ouvrirTransfert(const QString &codeRegion, const QString &cheminPaquet) {
-    const TFen_FTPZip::Inscription inscription{Num_Adherent->text(), Ed_Prenom->text(), Ed_Nom->text(),
-                                               Ed_Mail->text(), Nom_Tetravue->text()};
-    TFen_FTPZip transfert(this, m_session.RepertoireDestination, m_dialogues, m_constantes, inscription);
+    TFen_FTPZip transfert(this, m_session.RepertoireDestination, m_dialogues, m_constantes,
+                          m_session.inscription);
     transfert.setNumUR(codeRegion);
     transfert.LeFichierZip = cheminPaquet;
-    if (m_reglageTransfert)
-        m_reglageTransfert(transfert);
     transfert.exec();
 }
 

@@ -42,10 +42,6 @@ public:
 
     // Serveurs de livraison : ceux de la construction, ou ceux des tests.
     void setConstantesDeploiement(const ConstantesDeploiement &constantes) { m_constantes = constantes; }
-    // Réglage appliqué à la fenêtre de transfert avant qu'elle ne s'ouvre (délais des tests).
-    void setReglageTransfert(std::function<void(TFen_FTPZip &)> reglage) {
-        m_reglageTransfert = std::move(reglage);
-    }
 
     SessionTetravue &session() { return m_session; }
     const SessionTetravue &session() const { return m_session; }
@@ -54,6 +50,9 @@ public:
     // ne rendent pas la main à la boucle d'événements).
     void afficherStatut(const QString &texte);
     QString statut() const;
+
+    // L'inscription à l'écran.
+    const Inscription &inscription() const { return m_session.inscription; }
 
     // Emplacements d'image, numérotés de 1 (A) à 4 (D).
     QString cheminEmplacement(int emplacement) const;
@@ -160,6 +159,8 @@ private:
     void construireMenu();
     void definirOrdreTabulation();
     void colorerChamp(QLineEdit *champ, bool valide);
+    // Lie un champ de texte à l'inscription ; chaque changement rafraîchit l'état des commandes.
+    void lierChamp(QLineEdit *champ, QString Inscription::*valeur);
     bool filtrerTouche(QObject *objet, QKeyEvent *evenement);
     void signalerErreurImage(const QString &erreur);
     // Écrit l'enregistrement : vrai quand il est écrit, faux quand rien n'a pu l'être, rien quand
@@ -197,6 +198,4 @@ private:
     bool m_derniereCreationAJour = true;
     int m_generationSaisie = 0;
     ConstantesDeploiement m_constantes = ConstantesDeploiement::compilees();
-    std::function<void(TFen_FTPZip &)>
-        m_reglageTransfert; // change à chaque rafraîchissement de l'inscription
 };

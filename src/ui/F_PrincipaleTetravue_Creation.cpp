@@ -7,11 +7,9 @@
 #include "ui/widgets/ImageApercu.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 
@@ -55,19 +53,6 @@ bool TFen_PrincipaleZidideror::CreerFichiers() {
     for (QPushButton *b : {Bt_TesterQ1, Bt_Quitter, Bt_TransferZip, Bt_Export, Bt_Creer})
         b->setEnabled(false);
 
-    EntreeTetravue entree;
-    entree.numeroAdherent = Num_Adherent->text();
-    entree.prenom = Ed_Prenom->text();
-    entree.nom = Ed_Nom->text();
-    entree.mail = Ed_Mail->text();
-    entree.titre = Nom_Tetravue->text();
-    entree.adapterLargeur = Adapter_LargeurQ1->isChecked();
-    entree.supprimerSeparateurs = SupprimerSeparateursQ1->isChecked();
-    entree.dossierTravail = m_session.RepertoireDestination;
-    for (int i = 0; i < 4; ++i) {
-        entree.sources[i] = cheminEmplacement(i + 1);
-        entree.apercus[i] = apercu(i + 1)->apercu();
-    }
     ImageApercu *image1 = apercu(1);
     PanelInfos->move(PanelInfos->x(), image1->y() + (image1->height() - PanelInfos->height()) / 2);
     const auto placerVoile = [this](int image) {
@@ -77,8 +62,8 @@ bool TFen_PrincipaleZidideror::CreerFichiers() {
         PanelInfos->repaint();
     };
 
-    const ResultatConstruction resultat =
-        ConstructionTetravue::construire(entree, m_shell, [&](const EtapeConstruction &etape) {
+    const ResultatConstruction resultat = ConstructionTetravue::construire(
+        m_session.inscription, m_session.RepertoireDestination, m_shell, [&](const EtapeConstruction &etape) {
             switch (etape.type) {
             case EtapeConstruction::Type::DossierVide:
                 PanelInfos->resize(image1->width(), PanelInfos->height());
@@ -109,18 +94,18 @@ bool TFen_PrincipaleZidideror::CreerFichiers() {
         });
 
     m_session.FichiersAExporter = resultat.fichiers;
-    m_session.DimPhotos = resultat.dimPhotos;
-    m_session.DimSource = resultat.dimSource;
-    if (!resultat.nomFichierPTE.isEmpty())
-        m_session.NomFichierPTE = resultat.nomFichierPTE;
 
     switch (resultat.issue) {
     case ResultatConstruction::Issue::Complete:
         m_session.FichierPTESerie1 = resultat.nomFichierPTE;
         // Exporter et transférer ne valent que pour l'inscription qui est à l'écran.
         m_derniereCreationAJour = generation == m_generationSaisie;
-        if (m_derniereCreationAJour)
+        if (m_derniereCreationAJour) {
+            for (int i = 0; i < Inscription::NombreEmplacements; ++i)
+                m_session.inscription.emplacements[i].traitement =
+                    ConstructionTetravue::Traitement(resultat, i);
             creationTerminee();
+        }
         return true;
     case ResultatConstruction::Issue::Arretee:
         m_dialogues.afficherMessage(resultat.message);

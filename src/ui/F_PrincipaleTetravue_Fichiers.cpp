@@ -16,40 +16,30 @@ const QString FiltreTetravue = QStringLiteral("Fichiers Tetravue (*.tvx)|*.tvx|T
 } // namespace
 
 void TFen_PrincipaleZidideror::RemplirDonneesTetravue() {
-    TDonneesTetravue &d = m_session.DonneesTetravue;
-    d.NumAdherent.affecter(Num_Adherent->text());
-    d.Prenom.affecter(Ed_Prenom->text());
-    d.Nom.affecter(Ed_Nom->text());
-    d.Mail.affecter(Ed_Mail->text());
-    d.Titre.affecter(Nom_Tetravue->text());
-    // Le chemin enregistré est celui que porte l'aperçu de chaque emplacement.
-    for (int i = 1; i <= 4; ++i)
-        d.Photo(i).affecter(apercu(i)->toolTip());
-    d.National.affecter(typeCompetition() == 0);
-    d.ModeAdapte.affecter(Adapter_LargeurQ1->isChecked());
-    d.ModePanoramique.affecter(SupprimerSeparateursQ1->isChecked());
+    m_session.inscription.versDonnees(m_session.DonneesTetravue);
 }
 
 bool TFen_PrincipaleZidideror::AppliquerDonneesTetravue() {
-    const TDonneesTetravue &d = m_session.DonneesTetravue;
-    const QString numero = d.NumAdherent.texte();
-    Num_Adherent->setMaxLength(std::max<int>(12, numero.size()));
-    Num_Adherent->setText(numero);
-    Ed_Prenom->setText(d.Prenom.texte());
-    Ed_Nom->setText(d.Nom.texte());
-    Ed_Mail->setText(d.Mail.texte());
-    Nom_Tetravue->setText(d.Titre.texte());
-    for (int i = 1; i <= 4; ++i) {
+    // Chaque champ passe par son contrôle, dans l'ordre : ses changements rafraîchissent l'écran
+    // et l'inscription, comme une saisie.
+    const Inscription lue = Inscription::depuisDonnees(m_session.DonneesTetravue);
+    Num_Adherent->setMaxLength(std::max<int>(12, lue.numeroAdherent.size()));
+    Num_Adherent->setText(lue.numeroAdherent);
+    Ed_Prenom->setText(lue.prenom);
+    Ed_Nom->setText(lue.nom);
+    Ed_Mail->setText(lue.mail);
+    Nom_Tetravue->setText(lue.titre);
+    for (int i = 0; i < Inscription::NombreEmplacements; ++i) {
         QString erreur;
-        if (!AffecterImage(d.Photo(i).texte(), i, &erreur)) {
+        if (!AffecterImage(lue.emplacements[i].source, i + 1, &erreur)) {
             // La suite (emplacements suivants, type, options) garde son état précédent.
             signalerErreurImage(erreur);
             return false;
         }
     }
-    setTypeCompetition(d.National.valeur() ? 0 : 1);
-    Adapter_LargeurQ1->setChecked(d.ModeAdapte.valeur());
-    SupprimerSeparateursQ1->setChecked(d.ModePanoramique.valeur());
+    setTypeCompetition(lue.national ? 0 : 1);
+    Adapter_LargeurQ1->setChecked(lue.adapterLargeur);
+    SupprimerSeparateursQ1->setChecked(lue.supprimerSeparateurs);
     return true;
 }
 
@@ -83,7 +73,7 @@ void TFen_PrincipaleZidideror::Enregistrersous1Click() {
     parametres.filtre = FiltreTetravue;
     parametres.extensionDefaut = QStringLiteral("tvx");
     parametres.nomFichier =
-        m_session.RepertoireSauvegardeDefaut + Nom_Tetravue->text() + QStringLiteral(".tvx");
+        m_session.RepertoireSauvegardeDefaut + m_session.inscription.titre + QStringLiteral(".tvx");
     parametres.confirmerCreation = true;
     const std::optional<QString> choix = m_dialogues.choisirFichierAEnregistrer(parametres);
     if (!choix)

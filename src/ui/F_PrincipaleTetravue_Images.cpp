@@ -25,7 +25,8 @@ bool emplacementValide(int emplacement) {
 } // namespace
 
 QString TFen_PrincipaleZidideror::cheminEmplacement(int emplacement) const {
-    return emplacementValide(emplacement) ? m_emplacements[emplacement - 1].Lb->toolTip() : QString();
+    return emplacementValide(emplacement) ? m_session.inscription.emplacements[emplacement - 1].source
+                                          : QString();
 }
 
 ImageApercu *TFen_PrincipaleZidideror::apercu(int emplacement) const {
@@ -71,6 +72,11 @@ bool TFen_PrincipaleZidideror::AffecterImage(const QString &chemin, int emplacem
             *erreur = raison;
         return false;
     }
+    Inscription::Emplacement &modele = m_session.inscription.emplacements[emplacement - 1];
+    modele.source = chemin;
+    modele.apercu = image;
+    modele.traitement.clear();
+    // Le chemin se montre en indication de la légende et de l'aperçu.
     e.Image->setApercu(image);
     e.Lb->setText(QFileInfo(chemin).fileName());
     e.Lb->setToolTip(chemin);

@@ -6,7 +6,6 @@
 #include "platform/Dialogues.h"
 
 #include <QApplication>
-#include <QLineEdit>
 #include <QScopeGuard>
 
 void TFen_PrincipaleZidideror::Bt_ExportClick() {
@@ -27,7 +26,7 @@ void TFen_PrincipaleZidideror::Bt_ExportClick() {
         QApplication::restoreOverrideCursor();
     });
     const Exportation::Resultat resultat =
-        Exportation::Exporter(*dossier, Num_Adherent->text(), m_session.FichiersAExporter);
+        Exportation::Exporter(*dossier, m_session.inscription, m_session.FichiersAExporter);
     // Le sablier et la ligne d'état restent visibles tant que le message est ouvert.
     m_dialogues.afficherMessage(resultat.message);
 }
@@ -38,14 +37,13 @@ void TFen_PrincipaleZidideror::Bt_TransferZipClick() {
         m_dialogues.afficherMessage(refus);
         return;
     }
-    const QString numero = Num_Adherent->text();
     bool sablier = false;
     const auto finSablier = qScopeGuard([&sablier] {
         if (sablier)
             QApplication::restoreOverrideCursor();
     });
     const PaquetZip::Resultat paquet = PaquetZip::Construire(
-        m_session.RepertoireDestination, numero, [this, &sablier](const QString &texte) {
+        m_session.RepertoireDestination, m_session.inscription, [this, &sablier](const QString &texte) {
             if (!texte.isEmpty() && !sablier) {
                 QApplication::setOverrideCursor(Qt::WaitCursor);
                 sablier = true;
@@ -69,5 +67,5 @@ void TFen_PrincipaleZidideror::Bt_TransferZipClick() {
     // Seul un « Non » explicite arrête : Échap et la case de fermeture valent « Oui ».
     if (reponse == Dialogues::Reponse::Non)
         return;
-    ouvrirTransfert(PaquetZip::CodeRegion(typeCompetition() == 0, numero), paquet.cheminPaquet);
+    ouvrirTransfert(m_session.inscription.codeRegion(), paquet.cheminPaquet);
 }

@@ -1,7 +1,6 @@
 // Champs de l'inscription : filtres de touches, validation, rafraîchissement et « Nouveau ».
 #include "ui/F_PrincipaleTetravue.h"
 
-#include "builder/ConstructionTetravue.h"
 #include "inscription/FiltresSaisie.h"
 #include "ui/widgets/ImageApercu.h"
 
@@ -81,14 +80,10 @@ void TFen_PrincipaleZidideror::InfosChangent() {
     ++m_generationSaisie;
     m_session.DonneAEnregistrer = true;
     Bt_Quitter->setEnabled(true);
-    colorerChamp(Nom_Tetravue, FiltresSaisie::TitreValide(Nom_Tetravue->text()));
-    colorerChamp(Num_Adherent, FiltresSaisie::NumeroAdherentValide(Num_Adherent->text()));
-
-    std::array<QString, 4> sources;
-    for (int emplacement = 1; emplacement <= 4; ++emplacement)
-        sources[emplacement - 1] = cheminEmplacement(emplacement);
-    Bt_Creer->setEnabled(
-        ConstructionTetravue::ConditionCreer(Num_Adherent->text(), Nom_Tetravue->text(), sources));
+    const Inscription &inscription = m_session.inscription;
+    colorerChamp(Nom_Tetravue, Inscription::TitreValide(inscription.titre));
+    colorerChamp(Num_Adherent, Inscription::NumeroBienForme(inscription.numeroAdherent));
+    Bt_Creer->setEnabled(inscription.peutEtreCreee());
 
     Bt_TesterQ1->setEnabled(false);
     Bt_TransferZip->setEnabled(false);
@@ -115,8 +110,12 @@ void TFen_PrincipaleZidideror::Bt_EffacerQ1Click() {
         Emplacement &e = m_emplacements[i];
         e.Image->remplirEnNoir();
         e.Image->setToolTip(QString());
-        e.Lb->setText(QStringLiteral("Image ") + QChar(u'A' + i));
+        e.Lb->setText(QStringLiteral("Image ") + Inscription::Lettre(i));
         e.Lb->setToolTip(QString());
+        Inscription::Emplacement &modele = m_session.inscription.emplacements[i];
+        modele.source.clear();
+        modele.apercu = e.Image->apercu();
+        modele.traitement.clear();
     }
     m_session.FichierPTESerie1.clear();
     m_session.NomFichierTetravue.clear();
