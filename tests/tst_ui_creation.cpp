@@ -2,6 +2,7 @@
 #include "support/DialoguesScriptes.h"
 #include "support/FabriqueJpeg.h"
 #include "support/ShellDeTest.h"
+#include "support/ui/BancFenetre.h"
 #include "ui/F_PrincipaleTetravue.h"
 
 #include <QApplication>
@@ -16,16 +17,9 @@
 
 namespace {
 
-struct Banc {
-    QTemporaryDir maison;
-    DialoguesScriptes dialogues;
-    ShellDeTest shell;
-    std::unique_ptr<TFen_PrincipaleZidideror> fenetre;
-
+struct Banc : BancFenetre {
     Banc() {
-        qputenv("HOME", maison.path().toLocal8Bit());
-        fenetre = std::make_unique<TFen_PrincipaleZidideror>(dialogues, shell);
-        auto &f = *fenetre;
+        auto &f = ouvrir();
         f.Num_Adherent->setText(QStringLiteral("01-2345-6789"));
         f.Nom_Tetravue->setText(QStringLiteral("Saisons"));
         for (int i = 1; i <= 4; ++i) {

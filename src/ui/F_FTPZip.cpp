@@ -1,21 +1,17 @@
 #include "ui/F_FTPZip.h"
 
 #include "builder/EchelleVignette.h"
-#include "delivery/ftp/TClientFTP.h"
-#include "delivery/smtp/TSmtpCli.h"
 #include "platform/Dialogues.h"
 #include "ui/widgets/VoyantLed.h"
 
 #include <QCloseEvent>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTimer>
 
 namespace {
@@ -28,10 +24,23 @@ TFen_FTPZip::TFen_FTPZip(QWidget *proprietaire, const QString &repertoireDestina
                          const ConstantesDeploiement &constantes, const Inscription &inscription)
     : QDialog(proprietaire)
     , m_dialogues(dialogues)
-    , m_constantes(constantes)
-    , m_inscription(inscription) {
+    , m_inscription(inscription)
+    , m_envoi(new EnvoiInscription(constantes, this)) {
     setObjectName(QStringLiteral("Fen_FTPZip"));
     construireInterface();
+    connect(m_envoi, &EnvoiInscription::etatConnexion, this, &TFen_FTPZip::montrerEtatConnexion);
+    connect(m_envoi, &EnvoiInscription::progression, this, [this](quint32 pourcentage, quint32 vitesse) {
+        ClientFTP1FTPUploadProgression(pourcentage, vitesse);
+    });
+    connect(m_envoi, &EnvoiInscription::messageAvis, this, [this](const QString &texte) {
+        aMontrer([this, texte] { m_dialogues.afficherMessage(texte); });
+    });
+    // Le verdict se montre connexion encore ouverte ; la fermeture suit le message.
+    connect(m_envoi, &EnvoiInscription::verdict, this, [this](const EnvoiInscription::Verdict &verdict) {
+        aMontrer([this, message = verdict.message] { m_dialogues.afficherMessage(message); });
+        aMontrer([this] { m_envoi->fermer(); });
+    });
+    connect(m_envoi, &EnvoiInscription::termine, this, &TFen_FTPZip::finDuTransfert);
     // FormCreate : le fichier de liste vit dans le dossier de travail.
     QString dossier = repertoireDestination;
     if (!dossier.isEmpty() && !dossier.endsWith(QLatin1Char('/')))
@@ -39,10 +48,8 @@ TFen_FTPZip::TFen_FTPZip(QWidget *proprietaire, const QString &repertoireDestina
     TEMP_FILE_NAME = dossier + QStringLiteral("FTPDIR.TXT");
 }
 
-TFen_FTPZip::~TFen_FTPZip() {
-    // Un échange de courriel encore en cours est coupé avec la fenêtre, sans autre avis.
-    arreterAttenteMail();
-}
+// Un échange encore en cours (l'avis après son délai) est coupé avec la fenêtre, sans autre avis.
+TFen_FTPZip::~TFen_FTPZip() = default;
 
 void TFen_FTPZip::construireInterface() {
     setWindowTitle(QStringLiteral("Inscription et transfert des fichiers"));
@@ -103,29 +110,6 @@ void TFen_FTPZip::construireInterface() {
     Timer1->setSingleShot(false);
     connect(Timer1, &QTimer::timeout, this, &TFen_FTPZip::TranferFTP);
 
-    SmtpCli1 = new TSmtpCli(this);
-    SmtpCli1->setObjectName(QStringLiteral("SmtpCli1"));
-    SmtpCli1->setCharSet(QStringLiteral("windows-1252"));
-    SmtpCli1->setConvertToCharset(true);
-    SmtpCli1->setDefaultEncoding(smtpEnc7bit);
-    SmtpCli1->setAllow8bitChars(true);
-    SmtpCli1->setWrapMessageText(false);
-    SmtpCli1->setWrapMsgMaxLineLen(76);
-    SmtpCli1->setFoldHeaders(false);
-    SmtpCli1->setContentType(smtpPlainText);
-    SmtpCli1->setOwnHeaders(false);
-    SmtpCli1->setHdrPriority(smtpPriorityNone);
-    SmtpCli1->setConfirmReceipt(false);
-    SmtpCli1->setXMailer(QStringLiteral("Composant SMTP Tetravue V%VER%"));
-    SmtpCli1->setSocketFamily(sfIPv4);
-    SmtpCli1->setLocalAddr(QStringLiteral("0.0.0.0"));
-    SmtpCli1->setLocalAddr6(QStringLiteral("::"));
-    SmtpCli1->setPort(QStringLiteral("smtp"));
-    SmtpCli1->setAuthType(smtpAuthAutoSelect);
-    connect(SmtpCli1, &TSmtpCli::OnRequestDone, this, &TFen_FTPZip::HtmlSmtpClientRequestDone);
-    connect(SmtpCli1, &TSmtpCli::OnSessionConnected, this, &TFen_FTPZip::HtmlSmtpClientSessionConnected);
-    connect(SmtpCli1, &TSmtpCli::OnSessionClosed, this, &TFen_FTPZip::HtmlSmtpClientSessionClosed);
-
     if (parentWidget())
         move(parentWidget()->window()->geometry().center() - rect().center());
 }
@@ -135,12 +119,6 @@ qint64 TFen_FTPZip::TailleFichier(const QString &fichier) {
     if (!QFileInfo(fichier).isFile() || !f.open(QIODevice::ReadOnly))
         return 0;
     return f.size();
-}
-
-QString TFen_FTPZip::LigneAvis(const Inscription &inscription) {
-    return inscription.nom + QLatin1Char(' ') + inscription.prenom + QStringLiteral(" N° ") +
-           inscription.numeroAdherent + QStringLiteral(" vient de transférer le tetravue : ") +
-           inscription.titre + QLatin1Char('.');
 }
 
 void TFen_FTPZip::changeEvent(QEvent *evenement) {
@@ -176,89 +154,69 @@ void TFen_FTPZip::TranferFTP() {
         return;
     m_transfertCommence = true;
     Avancement->setValue(0);
+    // Dès maintenant la fenêtre refuse de se fermer, jusqu'à la fin de l'envoi.
     Bt_Fermer->setEnabled(false);
-
-    ClientFTP1 = new TClientFTP(this);
-    connect(ClientFTP1, &TClientFTP::OnConnecte, this, &TFen_FTPZip::ClientFTP1Connecte);
-    connect(ClientFTP1, &TClientFTP::OnDeconnecte, this, &TFen_FTPZip::ClientFTP1Deconnecte);
-    connect(ClientFTP1, &TClientFTP::OnFTPUploadProgression, this,
-            &TFen_FTPZip::ClientFTP1FTPUploadProgression);
-    ClientFTP1->setServeur(m_constantes.ftpHote);
-    ClientFTP1->setLogin(m_constantes.ftpCompte);
-    ClientFTP1->setMotDePasse(m_constantes.ftpMotDePasse);
-    if (m_constantes.ftpPort != 0)
-        ClientFTP1->setPort(m_constantes.ftpPort);
-    if (m_reglageClientFTP)
-        m_reglageClientFTP(*ClientFTP1);
-
     LedConnexion->setCouleurAllumee(VoyantLed::Vert);
     LedConnexion->setStatut(false);
     LedConnexion->repaint();
-    Lb_Connexion->setText(QStringLiteral("Connexion en cours..."));
-    Lb_Connexion->adjustSize();
-    Lb_Connexion->repaint();
-
-    // Fin du transfert, quoi qu'il arrive entre-temps.
-    const auto fin = qScopeGuard([this] {
-        if (ClientFTP1) {
-            if (ClientFTP1->Connected())
-                ClientFTP1->FermeConnexion();
-            delete ClientFTP1.data();
-        }
-        LedConnexion->setCouleurAllumee(VoyantLed::Rouge);
-        LedConnexion->setStatut(true);
-        LedConnexion->repaint();
-        Bt_Fermer->setEnabled(true);
-        close();
-    });
-
-    if (!ClientFTP1->Connexion(&m_dialogues)) {
-        m_dialogues.afficherMessage(
-            QStringLiteral("Il n'a pas été possible de se connecter au Serveur LNA. "));
-        return;
-    }
-    if (!ClientFTP1->AllerDansRepertoire(QStringLiteral("/UR") + FNumUR)) {
-        m_dialogues.afficherMessage(QStringLiteral(
-            "Il n'a pas été possible d'atteindre les répertoires dédiés sur le Serveur LNA. "));
-        return;
-    }
-    if (!ClientFTP1->UpLoadFichierSuivi(QFileInfo(LeFichierZip).fileName(), LeFichierZip)) {
-        m_dialogues.afficherMessage(
-            QStringLiteral("Il n'a pas été possible de transférer votre tetravue sur le Serveur LNA. "));
-        return;
-    }
-    QString lieu;
-    if (FNumUR == QStringLiteral("00")) {
-        EnvoyerMail();
-        lieu = QStringLiteral("le site des concours nationaux ");
-    } else {
-        lieu = QStringLiteral("le site des concours de l'UR") + FNumUR + QLatin1Char(' ');
-    }
-    m_dialogues.afficherMessage(
-        QStringLiteral(
-            "Votre tetravue a bien été transféré sur le Serveur LNA.\nPour terminer, merci de vous rendre "
-            "sur ") +
-        lieu + QStringLiteral("\nafin de finaliser votre inscription."));
+    m_envoi->demarrer(m_inscription, LeFichierZip, FNumUR);
 }
 
-void TFen_FTPZip::ClientFTP1Connecte(TClientFTP *) {
+void TFen_FTPZip::montrerEtatConnexion(EnvoiInscription::Connexion etat, const QString &texte) {
+    switch (etat) {
+    case EnvoiInscription::Connexion::EnCours:
+        Lb_Connexion->setText(texte);
+        Lb_Connexion->adjustSize();
+        Lb_Connexion->repaint();
+        return;
+    case EnvoiInscription::Connexion::Etablie:
+        ClientFTP1Connecte();
+        break;
+    case EnvoiInscription::Connexion::Fermee:
+        ClientFTP1Deconnecte();
+        break;
+    }
+    Lb_Connexion->setText(texte);
+    Lb_Connexion->adjustSize();
+    Lb_Connexion->repaint();
+}
+
+void TFen_FTPZip::ClientFTP1Connecte() {
     LedConnexion->setCouleurAllumee(VoyantLed::Vert);
     LedConnexion->setStatut(true);
-    Lb_Connexion->setText(QStringLiteral("Connecté au serveur"));
-    Lb_Connexion->adjustSize();
-    Lb_Connexion->repaint();
     LedConnexion->repaint();
 }
 
-void TFen_FTPZip::ClientFTP1Deconnecte(TClientFTP *) {
+void TFen_FTPZip::ClientFTP1Deconnecte() {
     LedConnexion->setStatut(false);
-    Lb_Connexion->setText(QStringLiteral("En attente de connection"));
-    Lb_Connexion->adjustSize();
-    Lb_Connexion->repaint();
     LedConnexion->repaint();
 }
 
-void TFen_FTPZip::ClientFTP1FTPUploadProgression(TClientFTP *, quint32 Pourcentage, quint32) {
+void TFen_FTPZip::aMontrer(std::function<void()> action) {
+    m_file.append(std::move(action));
+    if (!m_fileEnCours)
+        QTimer::singleShot(0, this, &TFen_FTPZip::montrerFile);
+}
+
+void TFen_FTPZip::montrerFile() {
+    if (m_fileEnCours)
+        return;
+    m_fileEnCours = true;
+    while (!m_file.isEmpty())
+        m_file.takeFirst()();
+    m_fileEnCours = false;
+}
+
+// Fin du transfert, quoi qu'il soit arrivé : voyant rouge, fermeture permise, fenêtre fermée.
+void TFen_FTPZip::finDuTransfert() {
+    LedConnexion->setCouleurAllumee(VoyantLed::Rouge);
+    LedConnexion->setStatut(true);
+    LedConnexion->repaint();
+    Bt_Fermer->setEnabled(true);
+    close();
+}
+
+void TFen_FTPZip::ClientFTP1FTPUploadProgression(quint32 Pourcentage, quint32) {
     // Une valeur hors de 0..100 laisse la barre inchangée ; on ne repeint qu'au changement.
     if (Pourcentage > 100 || int(Pourcentage) == Avancement->value())
         return;
@@ -300,109 +258,4 @@ void TFen_FTPZip::done(int resultat) {
         FormClose();
     }
     QDialog::done(resultat);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Avis par courriel après un envoi national.
-
-void TFen_FTPZip::EnvoyerMail() {
-    MailRunning = true;
-    SmtpCli1->setMailMessage(SmtpCli1->MailMessage() << LigneAvis(m_inscription));
-    SmtpCli1->setEmailFiles({});
-    SmtpCli1->setHost(m_constantes.smtpHote);
-    SmtpCli1->setPort(m_constantes.smtpPort);
-    SmtpCli1->setSignOn(QStringLiteral("Outil Tetravue"));
-    const QString expediteur =
-        m_inscription.mail.isEmpty() ? m_constantes.expediteurDefaut : m_inscription.mail;
-    SmtpCli1->setFromName(expediteur);
-    SmtpCli1->setHdrFrom(expediteur);
-    SmtpCli1->setHdrTo(m_constantes.destinataire);
-    SmtpCli1->setHdrCc(QString());
-    SmtpCli1->setHdrSubject(QStringLiteral("Inscription d'un tetravue pour le National"));
-    SmtpCli1->setUsername(m_constantes.smtpCompte);
-    SmtpCli1->setPassword(m_constantes.smtpMotDePasse);
-    SmtpCli1->setAuthType(!m_constantes.smtpCompte.isEmpty() && !m_constantes.smtpMotDePasse.isEmpty()
-                              ? smtpAuthAutoSelect
-                              : smtpAuthNone);
-    SmtpCli1->setConfirmReceipt(false);
-    SmtpCli1->setRcptName({});
-    SmtpCli1->RcptNameAdd(m_constantes.destinataire, QString(), m_constantes.copieCachee);
-
-    // La connexion ne fait que lancer l'échange ; les avis du client le mènent ensuite.
-    if (!SmtpCli1->Connect()) {
-        MailRunning = false;
-        return;
-    }
-    if (!MailRunning)
-        return;
-    QEventLoop boucle;
-    m_boucleMail = &boucle;
-    QTimer::singleShot(m_attenteMailMs, Qt::PreciseTimer, &boucle, &QEventLoop::quit);
-    boucle.exec();
-    m_boucleMail = nullptr;
-}
-
-void TFen_FTPZip::arreterAttenteMail() {
-    if (m_boucleMail)
-        m_boucleMail->quit();
-}
-
-bool TFen_FTPZip::lancer(bool requetePartie) {
-    if (requetePartie)
-        return true;
-    // Requête refusée avant tout envoi : aucun avis ne viendra, l'échange s'arrête là.
-    MailRunning = false;
-    arreterAttenteMail();
-    m_dialogues.afficherMessage(QStringLiteral("Erreur à l'envoi du Mail.\nOpération annulée"));
-    SmtpCli1->Quit();
-    return false;
-}
-
-void TFen_FTPZip::HtmlSmtpClientRequestDone(TSmtpCli *Sender, TSmtpRequest RqType, quint16 ErrorCode) {
-    if (ErrorCode >= 1 && ErrorCode <= 9999)
-        m_dialogues.afficherMessage(QStringLiteral("RequestDone Rq=") + QString::number(int(RqType)) +
-                                    QStringLiteral(" Error=") + Sender->ErrorMessage());
-    if (!MailRunning)
-        return;
-    if (ErrorCode != 0) {
-        MailRunning = false;
-        arreterAttenteMail();
-        m_dialogues.afficherMessage(QStringLiteral("Erreur à l'envoi du Mail.\nOpération annulée"));
-        Sender->Quit();
-        return;
-    }
-    switch (RqType) {
-    case smtpConnect:
-        lancer(Sender->AuthType() != smtpAuthNone ? Sender->Ehlo() : Sender->Helo());
-        break;
-    case smtpHelo:
-    case smtpAuth:
-        lancer(Sender->MailFrom());
-        break;
-    case smtpEhlo:
-        lancer(Sender->Auth());
-        break;
-    case smtpMailFrom:
-        lancer(Sender->RcptTo());
-        break;
-    case smtpRcptTo:
-        lancer(Sender->Data());
-        break;
-    case smtpData:
-        Sender->Quit();
-        MailRunning = false;
-        arreterAttenteMail();
-        break;
-    default:
-        break;
-    }
-}
-
-void TFen_FTPZip::HtmlSmtpClientSessionConnected(TSmtpCli *, quint16) {
-    MailRunning = true;
-}
-
-void TFen_FTPZip::HtmlSmtpClientSessionClosed(TSmtpCli *, quint16) {
-    MailRunning = false;
-    arreterAttenteMail();
 }

@@ -1,26 +1,26 @@
 #pragma once
 
 #include "delivery/ConstantesDeploiement.h"
-#include "delivery/smtp/TypesSmtp.h"
+#include "delivery/EnvoiInscription.h"
 #include "inscription/Inscription.h"
 
 #include <QDialog>
-#include <QPointer>
+#include <QList>
 #include <QString>
+#include <functional>
 
 class Dialogues;
-class QEventLoop;
 class QGroupBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTimer;
-class TClientFTP;
-class TSmtpCli;
 class VoyantLed;
 
-// Fenêtre de transfert : envoie le paquet ZIP de l'inscription sur le serveur de la fédération
-// (dossier de la région), puis, pour une inscription nationale, l'avis par courriel.
+// Fenêtre de transfert : elle montre l'envoi du paquet ZIP de l'inscription sur le serveur de la
+// fédération (dossier de la région) et, pour une inscription nationale, l'avis par courriel. Tout
+// le travail est celui d'EnvoiInscription ; la fenêtre lance l'envoi 1,5 s après son apparition,
+// montre l'état de la connexion, la progression et les messages, puis se ferme.
 class TFen_FTPZip : public QDialog {
     Q_OBJECT
 
@@ -31,7 +31,6 @@ public:
 
     void setNumUR(const QString &numUR) { FNumUR = numUR; }
 
-    bool MailRunning = false;
     QString LeFichierZip;
     QString TEMP_FILE_NAME;
     qint64 TailleFichierATransmettre = 0;
@@ -39,25 +38,16 @@ public:
     // Gestionnaires de la conception.
     void FormActivate();
     void TranferFTP();
-    void ClientFTP1Connecte(TClientFTP *Sender);
-    void ClientFTP1Deconnecte(TClientFTP *Sender);
-    void ClientFTP1FTPUploadProgression(TClientFTP *Sender, quint32 Pourcentage, quint32 Vitesse);
+    void ClientFTP1Connecte();
+    void ClientFTP1Deconnecte();
+    void ClientFTP1FTPUploadProgression(quint32 Pourcentage, quint32 Vitesse);
     bool FormCloseQuery();
     void FormClose();
     void Bt_FermerClick();
 
-    void EnvoyerMail();
-    void HtmlSmtpClientRequestDone(TSmtpCli *Sender, TSmtpRequest RqType, quint16 ErrorCode);
-    void HtmlSmtpClientSessionConnected(TSmtpCli *Sender, quint16 ErrCode);
-    void HtmlSmtpClientSessionClosed(TSmtpCli *Sender, quint16 ErrCode);
-
-    // Attente maximale de l'échange de courriel (10 s) ; les tests la raccourcissent.
-    void setAttenteMailMs(int millisecondes) { m_attenteMailMs = millisecondes; }
-    // Réglages du client FTP appliqués à chaque transfert (délais des tests).
-    void setReglageClientFTP(std::function<void(TClientFTP &)> reglage) {
-        m_reglageClientFTP = std::move(reglage);
-    }
     bool transfertCommence() const { return m_transfertCommence; }
+    // Le service montré.
+    EnvoiInscription &envoi() { return *m_envoi; }
 
     QLabel *Lb_Connexion = nullptr;
     VoyantLed *LedConnexion = nullptr;
@@ -67,10 +57,8 @@ public:
     QProgressBar *Avancement = nullptr;
     QPushButton *Bt_Fermer = nullptr;
     QTimer *Timer1 = nullptr;
-    TSmtpCli *SmtpCli1 = nullptr;
 
     static qint64 TailleFichier(const QString &fichier);
-    static QString LigneAvis(const Inscription &inscription);
 
 protected:
     void changeEvent(QEvent *evenement) override;
@@ -81,18 +69,19 @@ protected:
 
 private:
     void construireInterface();
-    void arreterAttenteMail();
-    // Requête suivante de l'échange ; faux quand elle n'a pas pu partir.
-    bool lancer(bool requetePartie);
+    void montrerEtatConnexion(EnvoiInscription::Connexion etat, const QString &texte);
+    // Les messages se montrent l'un après l'autre, dans l'ordre où l'envoi les donne, depuis la
+    // boucle d'événements ; une action (fermer l'envoi) peut prendre place dans la file.
+    void aMontrer(std::function<void()> action);
+    void montrerFile();
+    void finDuTransfert();
 
     Dialogues &m_dialogues;
-    ConstantesDeploiement m_constantes;
     Inscription m_inscription;
     QString FNumUR;
-    QPointer<TClientFTP> ClientFTP1;
-    QEventLoop *m_boucleMail = nullptr;
-    int m_attenteMailMs = 10000;
-    std::function<void(TClientFTP &)> m_reglageClientFTP;
+    EnvoiInscription *m_envoi = nullptr;
+    QList<std::function<void()>> m_file;
+    bool m_fileEnCours = false;
     bool m_minuterieArmee = false;
     bool m_transfertCommence = false;
     bool m_fermee = false;
