@@ -3,6 +3,9 @@
 #include "about/FileVersionInfo.h"
 #include "builder/ApercuJpeg.h"
 #include "builder/ConstructionTetravue.h"
+#include "builder/EchelleVignette.h"
+#include "delivery/ConstantesDeploiement.h"
+#include "delivery/EnvoiInscription.h"
 #include "delivery/Exportation.h"
 #include "delivery/PaquetZip.h"
 #include "files/DirUtils.h"
@@ -14,10 +17,13 @@
 #include "platform/OperationsShell.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QMap>
 #include <QTextStream>
 #include <optional>
+#include <unistd.h>
 
 namespace CommandesCli {
 namespace {
@@ -31,6 +37,7 @@ const QString UsageGeneral = QStringLiteral(
     "  creer       crée les fichiers du Tetravue dans le dossier de travail\n"
     "  exporter    copie le dernier Tetravue créé dans un dossier\n"
     "  paquet      emballe le dernier Tetravue créé dans un paquet ZIP\n"
+    "  envoyer     envoie le dernier Tetravue créé à la LNA (paquet, FTP, avis par courriel)\n"
     "\n"
     "Options générales :\n"
     "  --aide      affiche cette aide ; « tetravue-cli COMMANDE --aide » détaille une commande\n"
@@ -75,6 +82,23 @@ const QString UsagePaquet = QStringLiteral(
     "\n"
     "  --dossier TRAVAIL    dossier de travail (par défaut : Documents/Tetravue/Temp)\n"
     "  --aide               affiche cette aide\n");
+
+const QString UsageEnvoyer = QStringLiteral(
+    "Usage : tetravue-cli envoyer [--regionaux] [--dossier TRAVAIL] [--deploiement FICHIER]\n"
+    "\n"
+    "Emballe le dernier Tetravue créé dans son paquet ZIP et l'envoie sur le serveur de la LNA, dans\n"
+    "le dossier de la région : /UR00 pour le national, /UR suivi des deux premiers chiffres du numéro\n"
+    "d'adhérent pour les concours régionaux. Un envoi précédent du même adhérent est remplacé. Après un\n"
+    "envoi national, un avis par courriel prévient la fédération.\n"
+    "\n"
+    "  --regionaux            envoi pour les concours régionaux (sinon : le type choisi à la création)\n"
+    "  --dossier TRAVAIL      dossier de travail (par défaut : Documents/Tetravue/Temp)\n"
+    "  --deploiement FICHIER  serveur FTP, relais SMTP et délais lus dans un fichier JSON, à la place\n"
+    "                         de ceux de la construction\n"
+    "  --aide                 affiche cette aide\n"
+    "\n"
+    "Sur un terminal, une ligne montre l'avancement et le débit. Le code de sortie vaut 0 seulement\n"
+    "quand le serveur a confirmé tout le paquet et, pour le national, que le relais a accepté l'avis.\n");
 
 // Une ligne de commande découpée : options à valeur, options seules et arguments restants.
 struct LigneCommande {
@@ -393,6 +417,151 @@ int paquet(const QStringList &arguments, Sorties &s, const OperationsShell &shel
     return Succes;
 }
 
+// Ligne d'avancement d'un envoi : en place sur un terminal (pourcentage et débit moyen depuis le
+// premier bloc), sinon une ligne par quart du paquet.
+class LigneAvancement {
+public:
+    LigneAvancement(QTextStream &sortie, bool terminal)
+        : m_sortie(sortie)
+        , m_terminal(terminal) {}
+
+    void montrer(quint32 pourcentage, qint64 envoyes) {
+        if (!m_debut.isValid())
+            m_debut.start();
+        const qint64 ms = qMax<qint64>(1, m_debut.elapsed());
+        const long double debit = static_cast<long double>(envoyes) / static_cast<long double>(ms) / 1000.0L;
+        const QString texte =
+            QStringLiteral("  %1 %  %2 Mo/s").arg(pourcentage, 3).arg(FormaterDecimal(debit, 1));
+        if (m_terminal) {
+            // Une ligne en place ne se réécrit pas plus de quatre fois par seconde.
+            if (pourcentage != 100 && m_dernierAffichage.isValid() && m_dernierAffichage.elapsed() < 250)
+                return;
+            m_dernierAffichage.start();
+            m_sortie << '\r' << texte << Qt::flush;
+            m_enPlace = true;
+        } else if (pourcentage / 25 > m_quartsMontres) {
+            m_quartsMontres = pourcentage / 25;
+            m_sortie << texte.trimmed() << Qt::endl;
+        }
+    }
+    // Termine la ligne en place avant tout autre texte.
+    void finir() {
+        if (m_enPlace)
+            m_sortie << Qt::endl;
+        m_enPlace = false;
+    }
+
+private:
+    QTextStream &m_sortie;
+    bool m_terminal;
+    bool m_enPlace = false;
+    quint32 m_quartsMontres = 0;
+    QElapsedTimer m_debut;
+    QElapsedTimer m_dernierAffichage;
+};
+
+int envoyer(const QStringList &arguments, Sorties &s, const OperationsShell &shell) {
+    LigneCommande ligne;
+    if (const std::optional<int> fin =
+            lireLigne(arguments, {QStringLiteral("dossier"), QStringLiteral("deploiement")},
+                      {QStringLiteral("regionaux")}, UsageEnvoyer, s, ligne))
+        return *fin;
+    if (!ligne.positionnels.isEmpty())
+        return s.usage(QStringLiteral("Argument inattendu : %1").arg(ligne.positionnels.constFirst()),
+                       UsageEnvoyer);
+
+    ConstantesDeploiement constantes = ConstantesDeploiement::compilees();
+    if (ligne.valeurs.contains(QStringLiteral("deploiement"))) {
+        QString erreur;
+        const std::optional<ConstantesDeploiement> lues =
+            ConstantesDeploiement::lire(ligne.valeurs.value(QStringLiteral("deploiement")), &erreur);
+        if (!lues)
+            return s.echec(erreur);
+        constantes = *lues;
+    }
+    QString travail;
+    int code = Echec;
+    const std::optional<DerniereInscription> d = derniere(ligne, s, shell, &travail, &code);
+    if (!d)
+        return code;
+    Inscription inscription = d->inscription;
+    if (ligne.drapeaux.contains(QStringLiteral("regionaux")))
+        inscription.national = false;
+    const QString region = inscription.codeRegion();
+    s.sortie << (region == QStringLiteral("00")
+                     ? QStringLiteral("Concours national : envoi dans /UR00.")
+                     : QStringLiteral("Concours régional : envoi dans /UR%1.").arg(region))
+             << Qt::endl;
+
+    const PaquetZip::Resultat paquet =
+        EnvoiInscription::PreparerPaquet(travail, inscription, [&](const QString &texte) {
+            if (!texte.isEmpty())
+                s.sortie << texte.trimmed() << Qt::endl;
+        });
+    switch (paquet.issue) {
+    case PaquetZip::Issue::Erreur:
+        return s.echec(paquet.erreur);
+    case PaquetZip::Issue::AucunPaquet:
+        return s.echec(QStringLiteral("Le dossier de travail est vide : aucun paquet à envoyer."));
+    case PaquetZip::Issue::Construit:
+        break;
+    }
+    s.sortie << QStringLiteral("Paquet : ") << QDir::toNativeSeparators(paquet.cheminPaquet)
+             << QStringLiteral(" (")
+             << FormaterDecimal(static_cast<long double>(QFileInfo(paquet.cheminPaquet).size()) / 1000000.0L,
+                                1)
+             << QStringLiteral(" Moctets)") << Qt::endl;
+
+    EnvoiInscription envoi(constantes);
+    LigneAvancement avancement(s.sortie, ::isatty(STDOUT_FILENO) == 1);
+    std::optional<EnvoiInscription::Verdict> verdict;
+    std::optional<EnvoiInscription::VerdictAvis> avis;
+    QEventLoop boucle;
+    QObject::connect(&envoi, &EnvoiInscription::etatConnexion, &envoi,
+                     [&](EnvoiInscription::Connexion etat, const QString &texte) {
+                         if (etat != EnvoiInscription::Connexion::Fermee) {
+                             avancement.finir();
+                             s.sortie << texte << Qt::endl;
+                         }
+                     });
+    QObject::connect(
+        &envoi, &EnvoiInscription::progression, &envoi,
+        [&](quint32 pourcentage, quint32, qint64 envoyes) { avancement.montrer(pourcentage, envoyes); });
+    QObject::connect(&envoi, &EnvoiInscription::messageAvis, &envoi, [&](const QString &texte) {
+        avancement.finir();
+        s.erreur << QString(texte).replace(QLatin1Char('\n'), QLatin1Char(' ')) << Qt::endl;
+    });
+    QObject::connect(&envoi, &EnvoiInscription::verdictAvis, &envoi,
+                     [&](const EnvoiInscription::VerdictAvis &v) { avis = v; });
+    QObject::connect(&envoi, &EnvoiInscription::verdict, &envoi, [&](const EnvoiInscription::Verdict &v) {
+        verdict = v;
+        avancement.finir();
+        envoi.fermer();
+    });
+    QObject::connect(&envoi, &EnvoiInscription::termine, &boucle, &QEventLoop::quit);
+    envoi.demarrer(inscription, paquet.cheminPaquet, region);
+    boucle.exec();
+    avancement.finir();
+
+    if (!verdict)
+        return s.echec(QStringLiteral("L'envoi s'est arrêté sans verdict."));
+    if (!verdict->reussi()) {
+        s.erreur << verdict->message.trimmed() << Qt::endl;
+        if (!verdict->detail.isEmpty())
+            s.erreur << QStringLiteral("Détail : ") << verdict->detail << Qt::endl;
+        return Echec;
+    }
+    s.sortie << verdict->message << Qt::endl;
+    // Seul un envoi dans /UR00 appelle un avis.
+    if (region != QStringLiteral("00"))
+        return Succes;
+    if (avis && avis->accepte()) {
+        s.sortie << avis->texte() << Qt::endl;
+        return Succes;
+    }
+    return s.echec(avis ? avis->texte() : EnvoiInscription::VerdictAvis().texte());
+}
+
 } // namespace
 
 int executer(const QStringList &arguments, QTextStream &sortie, QTextStream &erreur,
@@ -417,6 +586,8 @@ int executer(const QStringList &arguments, QTextStream &sortie, QTextStream &err
         return exporter(reste, s, shell);
     if (commande == QStringLiteral("paquet"))
         return paquet(reste, s, shell);
+    if (commande == QStringLiteral("envoyer"))
+        return envoyer(reste, s, shell);
     return s.usage(QStringLiteral("Commande inconnue : %1").arg(commande), UsageGeneral);
 }
 
