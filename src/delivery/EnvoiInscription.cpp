@@ -32,6 +32,8 @@ EnvoiInscription::EnvoiInscription(const ConstantesDeploiement &constantes, QObj
     : QObject(parent)
     , m_constantes(constantes) {
     m_attenteAvis.setSingleShot(true);
+    // L'attente dure ses 10 s entières : un minuteur grossier pourrait finir un peu avant.
+    m_attenteAvis.setTimerType(Qt::PreciseTimer);
     // Le délai épuisé, l'envoi rend son verdict ; l'échange continue tant que l'objet existe.
     connect(&m_attenteAvis, &QTimer::timeout, this,
             [this] { finirAvis(VerdictAvis::Issue::SansReponse, QString()); });
