@@ -9,7 +9,6 @@
 #include <QMainWindow>
 #include <QString>
 #include <array>
-#include <functional>
 #include <optional>
 
 class Ancrage;
@@ -26,7 +25,6 @@ class QMenu;
 class QPushButton;
 class QRadioButton;
 class QWidget;
-class TFen_FTPZip;
 
 // Fenêtre principale : elle détient toute la session de l'inscription en cours. Les contrôles
 // gardent les noms de la conception pour que les règles de l'outil s'y lisent directement.
