@@ -539,7 +539,8 @@ int envoyer(const QStringList &arguments, Sorties &s, const OperationsShell &she
         envoi.fermer();
     });
     QObject::connect(&envoi, &EnvoiInscription::termine, &boucle, &QEventLoop::quit);
-    envoi.demarrer(inscription, paquet.cheminPaquet, region);
+    if (!envoi.demarrer(inscription, paquet.cheminPaquet, region))
+        return s.echec(QStringLiteral("L'envoi n'a pas pu commencer."));
     boucle.exec();
     avancement.finir();
 

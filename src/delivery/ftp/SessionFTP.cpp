@@ -902,7 +902,12 @@ void SessionFTP::surDelaiDepasse() {
         finir(true);
         return;
     case Attente::OuvertureTransfert:
-        if (m_preliminaireRecu && !m_abandonne) {
+        // Un transfert abandonné garde la raison de son abandon.
+        if (m_abandonne) {
+            rompre(m_erreur);
+            return;
+        }
+        if (m_preliminaireRecu) {
             rompre(
                 QStringLiteral("Le serveur FTP n'a pas ouvert la connexion de données dans le délai imparti "
                                "(%1).")
