@@ -35,4 +35,13 @@ ctest --test-dir build-asan --output-on-failure -j 2 -LE corpus || statut=1
 
 echo "== Rejeu des corpus de fuzz (construction assainie) =="
 ctest --test-dir build-asan --output-on-failure -j 2 -L corpus || statut=1
+
+# La construction simple, avec le générateur par défaut de CMake (Makefiles), doit marcher aussi :
+# l'outil et la ligne de commande suffisent à le montrer.
+echo "== Construction avec le générateur Makefiles =="
+if [ ! -f build-make/Makefile ]; then
+    cmake -S . -B build-make -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTETRAVUE_WERROR=ON \
+        -DTETRAVUE_TESTS=OFF -DTETRAVUE_BENCH=OFF || statut=1
+fi
+cmake --build build-make -j "$(nproc)" --target outil-tetravue tetravue-cli || statut=1
 exit $statut

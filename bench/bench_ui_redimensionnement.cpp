@@ -1,7 +1,7 @@
 // Mesure : repeindre les quatre contrôles d'aperçu (aperçus de 1500 × 1000) pendant qu'on
 // redimensionne la fenêtre, largeur après largeur, rendu hors écran.
 // Objectif : moins de 16 ms par image. Rien n'est affirmé, tout est imprimé.
-#include "app/widgets/ImageApercu.h"
+#include "ui/widgets/ImageApercu.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

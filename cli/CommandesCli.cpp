@@ -2,22 +2,29 @@
 #include "CommandeDiaporama.h"
 
 #include "about/FileVersionInfo.h"
-#include "app/DirUtils.h"
-#include "app/FiltresSaisie.h"
-#include "app/SessionTetravue.h"
 #include "builder/ApercuJpeg.h"
 #include "builder/ConstructionTetravue.h"
-#include "builder/DerniereConstruction.h"
+#include "builder/EchelleVignette.h"
+#include "delivery/ConstantesDeploiement.h"
+#include "delivery/EnvoiInscription.h"
 #include "delivery/Exportation.h"
 #include "delivery/PaquetZip.h"
+#include "files/DirUtils.h"
 #include "files/DonneesTetravue.h"
+#include "inscription/DerniereInscription.h"
+#include "inscription/FiltresSaisie.h"
+#include "inscription/Inscription.h"
+#include "inscription/SessionTetravue.h"
 #include "platform/OperationsShell.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QMap>
 #include <QTextStream>
 #include <optional>
+#include <unistd.h>
 
 namespace CommandesCli {
 namespace {
@@ -32,6 +39,7 @@ const QString UsageGeneral = QStringLiteral(
     "  exporter    copie le dernier Tetravue créé dans un dossier\n"
     "  paquet      emballe le dernier Tetravue créé dans un paquet ZIP\n"
     "  diaporama   rend en PNG une image du diaporama d'un projet, ou sa planche\n"
+    "  envoyer     envoie le dernier Tetravue créé à la LNA (paquet, FTP, avis par courriel)\n"
     "\n"
     "Options générales :\n"
     "  --aide      affiche cette aide ; « tetravue-cli COMMANDE --aide » détaille une commande\n"
@@ -76,6 +84,23 @@ const QString UsagePaquet = QStringLiteral(
     "\n"
     "  --dossier TRAVAIL    dossier de travail (par défaut : Documents/Tetravue/Temp)\n"
     "  --aide               affiche cette aide\n");
+
+const QString UsageEnvoyer = QStringLiteral(
+    "Usage : tetravue-cli envoyer [--regionaux] [--dossier TRAVAIL] [--deploiement FICHIER]\n"
+    "\n"
+    "Emballe le dernier Tetravue créé dans son paquet ZIP et l'envoie sur le serveur de la LNA, dans\n"
+    "le dossier de la région : /UR00 pour le national, /UR suivi des deux premiers chiffres du numéro\n"
+    "d'adhérent pour les concours régionaux. Un envoi précédent du même adhérent est remplacé. Après un\n"
+    "envoi national, un avis par courriel prévient la fédération.\n"
+    "\n"
+    "  --regionaux            envoi pour les concours régionaux (sinon : le type choisi à la création)\n"
+    "  --dossier TRAVAIL      dossier de travail (par défaut : Documents/Tetravue/Temp)\n"
+    "  --deploiement FICHIER  serveur FTP, relais SMTP et délais lus dans un fichier JSON, à la place\n"
+    "                         de ceux de la construction\n"
+    "  --aide                 affiche cette aide\n"
+    "\n"
+    "Sur un terminal, une ligne montre l'avancement et le débit. Le code de sortie vaut 0 seulement\n"
+    "quand le serveur a confirmé tout le paquet et, pour le national, que le relais a accepté l'avis.\n");
 
 // Une ligne de commande découpée : options à valeur, options seules et arguments restants.
 struct LigneCommande {
@@ -208,30 +233,31 @@ QString optionsIncompletes(const LigneCommande &ligne) {
 }
 
 // Remplit l'inscription depuis les options ; rend le motif du refus, vide quand tout va bien.
-QString entreeDepuisOptions(const LigneCommande &ligne, EntreeTetravue &entree) {
-    entree.numeroAdherent = ligne.valeurs.value(QStringLiteral("adherent"));
-    entree.titre = ligne.valeurs.value(QStringLiteral("titre"));
-    entree.prenom = ligne.valeurs.value(QStringLiteral("prenom"));
-    entree.nom = majuscules(ligne.valeurs.value(QStringLiteral("nom")));
-    entree.mail = ligne.valeurs.value(QStringLiteral("mail"));
-    entree.adapterLargeur = ligne.drapeaux.contains(QStringLiteral("adapter-largeur"));
-    entree.supprimerSeparateurs = ligne.drapeaux.contains(QStringLiteral("sans-separateurs"));
+QString inscriptionDepuisOptions(const LigneCommande &ligne, Inscription &inscription) {
+    inscription.numeroAdherent = ligne.valeurs.value(QStringLiteral("adherent"));
+    inscription.titre = ligne.valeurs.value(QStringLiteral("titre"));
+    inscription.prenom = ligne.valeurs.value(QStringLiteral("prenom"));
+    inscription.nom = majuscules(ligne.valeurs.value(QStringLiteral("nom")));
+    inscription.mail = ligne.valeurs.value(QStringLiteral("mail"));
+    inscription.national = !ligne.drapeaux.contains(QStringLiteral("regionaux"));
+    inscription.adapterLargeur = ligne.drapeaux.contains(QStringLiteral("adapter-largeur"));
+    inscription.supprimerSeparateurs = ligne.drapeaux.contains(QStringLiteral("sans-separateurs"));
 
-    QString refuse = caractereRefuse(entree.numeroAdherent, FiltresSaisie::FiltreNumeroAdherent);
+    QString refuse = caractereRefuse(inscription.numeroAdherent, FiltresSaisie::FiltreNumeroAdherent);
     if (!refuse.isEmpty())
         return QStringLiteral("Le numéro d'adhérent ne peut contenir que des chiffres et des tirets (« %1 » "
                               "refusé).")
             .arg(refuse);
-    refuse = caractereRefuse(entree.titre, FiltresSaisie::FiltreTitre);
+    refuse = caractereRefuse(inscription.titre, FiltresSaisie::FiltreTitre);
     if (!refuse.isEmpty())
         return QStringLiteral("Le titre du Tetravue ne peut pas contenir le caractère « %1 ».").arg(refuse);
-    for (int i = 0; i < 4; ++i)
-        entree.sources[i] = QFileInfo(ligne.positionnels.at(i)).absoluteFilePath();
+    for (int i = 0; i < Inscription::NombreEmplacements; ++i)
+        inscription.emplacements[i].source = QFileInfo(ligne.positionnels.at(i)).absoluteFilePath();
     return QString();
 }
 
 // Remplit l'inscription depuis un fichier de réglages, comme l'ouverture dans la fenêtre.
-QString entreeDepuisFichier(const QString &chemin, EntreeTetravue &entree) {
+QString inscriptionDepuisFichier(const QString &chemin, Inscription &inscription) {
     TDonneesTetravue donnees{};
     qint64 lus = 0;
     QString erreur;
@@ -242,15 +268,8 @@ QString entreeDepuisFichier(const QString &chemin, EntreeTetravue &entree) {
             .arg(QDir::toNativeSeparators(chemin));
     // Comme dans la fenêtre, le numéro est repris tel qu'il est enregistré ; la vérification de
     // Créer refuse un numéro qui n'a pas 12 caractères.
-    entree.numeroAdherent = donnees.NumAdherent.texte();
-    entree.prenom = donnees.Prenom.texte();
-    entree.nom = majuscules(donnees.Nom.texte());
-    entree.mail = donnees.Mail.texte();
-    entree.titre = donnees.Titre.texte();
-    entree.adapterLargeur = donnees.ModeAdapte.valeur();
-    entree.supprimerSeparateurs = donnees.ModePanoramique.valeur();
-    for (int i = 0; i < 4; ++i)
-        entree.sources[i] = donnees.Photo(i + 1).texte();
+    inscription = Inscription::depuisDonnees(donnees);
+    inscription.nom = majuscules(inscription.nom);
     return QString();
 }
 
@@ -265,7 +284,7 @@ int creer(const QStringList &arguments, Sorties &s, const OperationsShell &shell
                       UsageCreer, s, ligne))
         return *fin;
 
-    EntreeTetravue entree;
+    Inscription inscription;
     const bool depuisFichier =
         ligne.positionnels.size() == 1 &&
         ligne.positionnels.constFirst().endsWith(QStringLiteral(".tvx"), Qt::CaseInsensitive);
@@ -277,35 +296,33 @@ int creer(const QStringList &arguments, Sorties &s, const OperationsShell &shell
             return s.usage(
                 QStringLiteral("Avec un fichier de réglages, seule l'option --dossier est permise."),
                 UsageCreer);
-        const QString motif = entreeDepuisFichier(ligne.positionnels.constFirst(), entree);
+        const QString motif = inscriptionDepuisFichier(ligne.positionnels.constFirst(), inscription);
         if (!motif.isEmpty())
             return s.echec(motif);
     } else {
         const QString incompletes = optionsIncompletes(ligne);
         if (!incompletes.isEmpty())
             return s.usage(incompletes, UsageCreer);
-        const QString motif = entreeDepuisOptions(ligne, entree);
+        const QString motif = inscriptionDepuisOptions(ligne, inscription);
         if (!motif.isEmpty())
             return s.echec(motif);
     }
 
-    const QString motif =
-        ConstructionTetravue::MotifCreationImpossible(entree.numeroAdherent, entree.titre, entree.sources);
+    const QString motif = inscription.motifCreationImpossible();
     if (!motif.isEmpty())
         return s.echec(motif);
-    for (int i = 0; i < 4; ++i) {
+    for (Inscription::Emplacement &emplacement : inscription.emplacements) {
         QString erreur;
-        if (!ChargerApercu(entree.sources[i], entree.apercus[i], &erreur))
+        if (!ChargerApercu(emplacement.source, emplacement.apercu, &erreur))
             return s.echec(erreur);
     }
     QString erreur;
     const std::optional<QString> dossier = dossierTravail(ligne, shell, true, &erreur);
     if (!dossier)
         return s.echec(erreur);
-    entree.dossierTravail = *dossier;
 
     const ResultatConstruction resultat =
-        ConstructionTetravue::construire(entree, shell, [&](const EtapeConstruction &etape) {
+        ConstructionTetravue::construire(inscription, *dossier, shell, [&](const EtapeConstruction &etape) {
             if (etape.type == EtapeConstruction::Type::ImageCommence ||
                 etape.type == EtapeConstruction::Type::Projet) {
                 s.sortie << etape.statut.trimmed() << Qt::endl;
@@ -319,14 +336,14 @@ int creer(const QStringList &arguments, Sorties &s, const OperationsShell &shell
     return Succes;
 }
 
-// Les deux commandes qui agissent sur la dernière inscription créée dans le dossier de travail.
-std::optional<DerniereConstruction> derniere(const LigneCommande &ligne, Sorties &s,
-                                             const OperationsShell &shell, QString *dossier, int *code) {
+// Les commandes qui agissent sur la dernière inscription créée dans le dossier de travail.
+std::optional<DerniereInscription> derniere(const LigneCommande &ligne, Sorties &s,
+                                            const OperationsShell &shell, QString *dossier, int *code) {
     QString erreur;
     const std::optional<QString> travail = dossierTravail(ligne, shell, false, &erreur);
-    std::optional<DerniereConstruction> d;
+    std::optional<DerniereInscription> d;
     if (travail)
-        d = DerniereConstruction::lire(*travail, &erreur);
+        d = DerniereInscription::lire(*travail, &erreur);
     if (!d) {
         *code = s.echec(erreur);
         return std::nullopt;
@@ -345,7 +362,7 @@ int exporter(const QStringList &arguments, Sorties &s, const OperationsShell &sh
 
     QString travail;
     int code = Echec;
-    const std::optional<DerniereConstruction> d = derniere(ligne, s, shell, &travail, &code);
+    const std::optional<DerniereInscription> d = derniere(ligne, s, shell, &travail, &code);
     if (!d)
         return code;
     const QFileInfo cible(ligne.positionnels.constFirst());
@@ -358,7 +375,7 @@ int exporter(const QStringList &arguments, Sorties &s, const OperationsShell &sh
 
     s.sortie << Exportation::TexteEtatExportation.trimmed() << Qt::endl;
     const Exportation::Resultat r =
-        Exportation::Exporter(cible.absoluteFilePath(), d->numeroAdherent, d->fichiers);
+        Exportation::Exporter(cible.absoluteFilePath(), d->inscription, d->fichiers);
     if (!r.reussi)
         return s.echec(r.message);
     s.sortie << r.message << Qt::endl;
@@ -378,14 +395,13 @@ int paquet(const QStringList &arguments, Sorties &s, const OperationsShell &shel
 
     QString travail;
     int code = Echec;
-    const std::optional<DerniereConstruction> d = derniere(ligne, s, shell, &travail, &code);
+    const std::optional<DerniereInscription> d = derniere(ligne, s, shell, &travail, &code);
     if (!d)
         return code;
-    const PaquetZip::Resultat r =
-        PaquetZip::Construire(travail, d->numeroAdherent, [&](const QString &texte) {
-            if (!texte.isEmpty())
-                s.sortie << texte.trimmed() << Qt::endl;
-        });
+    const PaquetZip::Resultat r = PaquetZip::Construire(travail, d->inscription, [&](const QString &texte) {
+        if (!texte.isEmpty())
+            s.sortie << texte.trimmed() << Qt::endl;
+    });
     switch (r.issue) {
     case PaquetZip::Issue::Erreur:
         return s.echec(r.erreur);
@@ -401,6 +417,152 @@ int paquet(const QStringList &arguments, Sorties &s, const OperationsShell &shel
         s.erreur << QStringLiteral("Sous-dossier laissé hors du paquet : ") << QDir::toNativeSeparators(f)
                  << Qt::endl;
     return Succes;
+}
+
+// Ligne d'avancement d'un envoi : en place sur un terminal (pourcentage et débit moyen depuis le
+// premier bloc), sinon une ligne par quart du paquet.
+class LigneAvancement {
+public:
+    LigneAvancement(QTextStream &sortie, bool terminal)
+        : m_sortie(sortie)
+        , m_terminal(terminal) {}
+
+    void montrer(quint32 pourcentage, qint64 envoyes) {
+        if (!m_debut.isValid())
+            m_debut.start();
+        const qint64 ms = qMax<qint64>(1, m_debut.elapsed());
+        const long double debit = static_cast<long double>(envoyes) / static_cast<long double>(ms) / 1000.0L;
+        const QString texte =
+            QStringLiteral("  %1 %  %2 Mo/s").arg(pourcentage, 3).arg(FormaterDecimal(debit, 1));
+        if (m_terminal) {
+            // Une ligne en place ne se réécrit pas plus de quatre fois par seconde.
+            if (pourcentage != 100 && m_dernierAffichage.isValid() && m_dernierAffichage.elapsed() < 250)
+                return;
+            m_dernierAffichage.start();
+            m_sortie << '\r' << texte << Qt::flush;
+            m_enPlace = true;
+        } else if (pourcentage / 25 > m_quartsMontres) {
+            m_quartsMontres = pourcentage / 25;
+            m_sortie << texte.trimmed() << Qt::endl;
+        }
+    }
+    // Termine la ligne en place avant tout autre texte.
+    void finir() {
+        if (m_enPlace)
+            m_sortie << Qt::endl;
+        m_enPlace = false;
+    }
+
+private:
+    QTextStream &m_sortie;
+    bool m_terminal;
+    bool m_enPlace = false;
+    quint32 m_quartsMontres = 0;
+    QElapsedTimer m_debut;
+    QElapsedTimer m_dernierAffichage;
+};
+
+int envoyer(const QStringList &arguments, Sorties &s, const OperationsShell &shell) {
+    LigneCommande ligne;
+    if (const std::optional<int> fin =
+            lireLigne(arguments, {QStringLiteral("dossier"), QStringLiteral("deploiement")},
+                      {QStringLiteral("regionaux")}, UsageEnvoyer, s, ligne))
+        return *fin;
+    if (!ligne.positionnels.isEmpty())
+        return s.usage(QStringLiteral("Argument inattendu : %1").arg(ligne.positionnels.constFirst()),
+                       UsageEnvoyer);
+
+    ConstantesDeploiement constantes = ConstantesDeploiement::compilees();
+    if (ligne.valeurs.contains(QStringLiteral("deploiement"))) {
+        QString erreur;
+        const std::optional<ConstantesDeploiement> lues =
+            ConstantesDeploiement::lire(ligne.valeurs.value(QStringLiteral("deploiement")), &erreur);
+        if (!lues)
+            return s.echec(erreur);
+        constantes = *lues;
+    }
+    QString travail;
+    int code = Echec;
+    const std::optional<DerniereInscription> d = derniere(ligne, s, shell, &travail, &code);
+    if (!d)
+        return code;
+    Inscription inscription = d->inscription;
+    if (ligne.drapeaux.contains(QStringLiteral("regionaux")))
+        inscription.national = false;
+    const QString region = inscription.codeRegion();
+    s.sortie << (region == QStringLiteral("00")
+                     ? QStringLiteral("Concours national : envoi dans /UR00.")
+                     : QStringLiteral("Concours régional : envoi dans /UR%1.").arg(region))
+             << Qt::endl;
+
+    const PaquetZip::Resultat paquet =
+        EnvoiInscription::PreparerPaquet(travail, inscription, [&](const QString &texte) {
+            if (!texte.isEmpty())
+                s.sortie << texte.trimmed() << Qt::endl;
+        });
+    switch (paquet.issue) {
+    case PaquetZip::Issue::Erreur:
+        return s.echec(paquet.erreur);
+    case PaquetZip::Issue::AucunPaquet:
+        return s.echec(QStringLiteral("Le dossier de travail est vide : aucun paquet à envoyer."));
+    case PaquetZip::Issue::Construit:
+        break;
+    }
+    s.sortie << QStringLiteral("Paquet : ") << QDir::toNativeSeparators(paquet.cheminPaquet)
+             << QStringLiteral(" (")
+             << FormaterDecimal(static_cast<long double>(QFileInfo(paquet.cheminPaquet).size()) / 1000000.0L,
+                                1)
+             << QStringLiteral(" Moctets)") << Qt::endl;
+
+    EnvoiInscription envoi(constantes);
+    LigneAvancement avancement(s.sortie, ::isatty(STDOUT_FILENO) == 1);
+    std::optional<EnvoiInscription::Verdict> verdict;
+    std::optional<EnvoiInscription::VerdictAvis> avis;
+    QEventLoop boucle;
+    QObject::connect(&envoi, &EnvoiInscription::etatConnexion, &envoi,
+                     [&](EnvoiInscription::Connexion etat, const QString &texte) {
+                         if (etat != EnvoiInscription::Connexion::Fermee) {
+                             avancement.finir();
+                             s.sortie << texte << Qt::endl;
+                         }
+                     });
+    QObject::connect(
+        &envoi, &EnvoiInscription::progression, &envoi,
+        [&](quint32 pourcentage, quint32, qint64 envoyes) { avancement.montrer(pourcentage, envoyes); });
+    QObject::connect(&envoi, &EnvoiInscription::messageAvis, &envoi, [&](const QString &texte) {
+        avancement.finir();
+        s.erreur << QString(texte).replace(QLatin1Char('\n'), QLatin1Char(' ')) << Qt::endl;
+    });
+    QObject::connect(&envoi, &EnvoiInscription::verdictAvis, &envoi,
+                     [&](const EnvoiInscription::VerdictAvis &v) { avis = v; });
+    QObject::connect(&envoi, &EnvoiInscription::verdict, &envoi, [&](const EnvoiInscription::Verdict &v) {
+        verdict = v;
+        avancement.finir();
+        envoi.fermer();
+    });
+    QObject::connect(&envoi, &EnvoiInscription::termine, &boucle, &QEventLoop::quit);
+    if (!envoi.demarrer(inscription, paquet.cheminPaquet, region))
+        return s.echec(QStringLiteral("L'envoi n'a pas pu commencer."));
+    boucle.exec();
+    avancement.finir();
+
+    if (!verdict)
+        return s.echec(QStringLiteral("L'envoi s'est arrêté sans verdict."));
+    if (!verdict->reussi()) {
+        s.erreur << verdict->message.trimmed() << Qt::endl;
+        if (!verdict->detail.isEmpty())
+            s.erreur << QStringLiteral("Détail : ") << verdict->detail << Qt::endl;
+        return Echec;
+    }
+    s.sortie << verdict->message << Qt::endl;
+    // Seul un envoi dans /UR00 appelle un avis.
+    if (region != QStringLiteral("00"))
+        return Succes;
+    if (avis && avis->accepte()) {
+        s.sortie << avis->texte() << Qt::endl;
+        return Succes;
+    }
+    return s.echec(avis ? avis->texte() : EnvoiInscription::VerdictAvis().texte());
 }
 
 } // namespace
@@ -429,6 +591,8 @@ int executer(const QStringList &arguments, QTextStream &sortie, QTextStream &err
         return paquet(reste, s, shell);
     if (commande == QStringLiteral("diaporama"))
         return CommandeDiaporama::executer(reste, sortie, erreur);
+    if (commande == QStringLiteral("envoyer"))
+        return envoyer(reste, s, shell);
     return s.usage(QStringLiteral("Commande inconnue : %1").arg(commande), UsageGeneral);
 }
 

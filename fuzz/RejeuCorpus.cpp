@@ -9,8 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *donnees, std::size_t taille);
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     std::size_t nombre = 0;
     for (int i = 1; i < argc; ++i) {
         std::vector<std::filesystem::path> fichiers;
@@ -24,7 +23,8 @@ int main(int argc, char **argv)
         }
         for (const auto &f : fichiers) {
             std::ifstream in(f, std::ios::binary);
-            std::vector<std::uint8_t> o((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::vector<std::uint8_t> o((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
             LLVMFuzzerTestOneInput(o.data(), o.size());
             ++nombre;
         }

@@ -3,11 +3,17 @@
 #include "files/DonneesTetravue.h"
 #include "files/TexteWindows1252.h"
 #include "support/FabriqueJpeg.h"
+#include "support/FichiersTest.h"
+#include "support/ServeurFTPTest.h"
+#include "support/ServeurSmtpPython.h"
 #include "support/VerificationZip.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +28,29 @@ struct Execution {
 
 QStringList lignes(const QString &texte) {
     return texte.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// Chaque fichier sous `racine` avec sa taille et sa date, hors des dossiers exclus (et de la
+// corbeille du bureau, où Créer envoie l'inscription précédente).
+QStringList arborescence(const QString &racine, const QString &exclu1, const QString &exclu2 = QString()) {
+    QStringList vus;
+    QDirIterator it(racine, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString chemin = it.next();
+        const auto dans = [&](const QString &dossier) {
+            const QString avecSeparateur = chemin + QLatin1Char('/');
+            return !dossier.isEmpty() &&
+                   avecSeparateur.startsWith(QDir::cleanPath(dossier) + QLatin1Char('/'));
+        };
+        if (dans(exclu1) || dans(exclu2) || chemin.contains(QStringLiteral("/.local/share/Trash")))
+            continue;
+        const QFileInfo info(chemin);
+        vus << chemin + QLatin1Char(' ') + QString::number(info.size()) + QLatin1Char(' ') +
+                   QString::number(info.lastModified().toMSecsSinceEpoch());
+    }
+    vus.sort();
+    return vus;
 }
 
 } // namespace
@@ -61,6 +90,28 @@ class TestCli : public QObject {
 
     QStringList argumentsCreer(const QStringList &options) const {
         return QStringList{QStringLiteral("creer")} + options + m_photos;
+    }
+
+    // Les serveurs des tests, dans un fichier de déploiement ; `remplacement` change quelques clés.
+    QString fichierDeploiement(const ServeurFTPTest &ftp, quint16 portSmtp,
+                               const QJsonObject &remplacement) const {
+        QJsonObject o{{QStringLiteral("ftpHote"), ftp.hote()},
+                      {QStringLiteral("ftpPort"), ftp.port()},
+                      {QStringLiteral("ftpCompte"), ftp.utilisateur()},
+                      {QStringLiteral("ftpMotDePasse"), ftp.motDePasse()},
+                      {QStringLiteral("smtpHote"), QStringLiteral("127.0.0.1")},
+                      {QStringLiteral("smtpPort"), QString::number(portSmtp)},
+                      {QStringLiteral("smtpCompte"), QStringLiteral("relais-tvx")},
+                      {QStringLiteral("smtpMotDePasse"), QStringLiteral("Mdp12345")},
+                      {QStringLiteral("expediteurDefaut"), QStringLiteral("envoi@relais.test")},
+                      {QStringLiteral("destinataire"), QStringLiteral("inscriptions@tetravue.test")},
+                      {QStringLiteral("copieCachee"), QStringLiteral("suivi@tetravue.test")},
+                      {QStringLiteral("reponseMs"), 10000}};
+        for (auto it = remplacement.begin(); it != remplacement.end(); ++it)
+            o.insert(it.key(), it.value());
+        const QString chemin = m_maison.filePath(QStringLiteral("deploiement.json"));
+        FichiersTest::ecrireTout(chemin, QJsonDocument(o).toJson());
+        return chemin;
     }
 
     QStringList inscription() const {
@@ -350,6 +401,152 @@ private slots:
         QCOMPARE(QFileInfo::exists(image), taille.isValid());
         if (taille.isValid())
             QCOMPARE(QImage(image).size(), taille);
+    }
+
+    // Des titres que le bordereau, en Windows-1252, ne sait pas écrire tels quels : « Věra » y devient
+    // « Vera », et la barre de division « ∕ » une barre « / ». La dernière inscription est relue
+    // d'après les noms exacts, et rien n'est lu ni écrit hors du dossier de travail, même quand un
+    // sous-dossier « 0123456789- » s'y trouve et qu'un fichier attend là où mènerait « /../../ ».
+    void titresHorsWindows1252_data() {
+        QTest::addColumn<QString>("titre");
+        QTest::newRow("Věra") << QStringLiteral("Věra");
+        QTest::newRow("∕..∕..∕secret") << QStringLiteral("∕..∕..∕secret");
+    }
+
+    void titresHorsWindows1252() {
+        QFETCH(QString, titre);
+        QVERIFY(QDir().mkpath(travail() + QStringLiteral("0123456789-")));
+        const QString leurre = m_maison.path() + QStringLiteral("/Documents/Tetravue/secret.pte");
+        QVERIFY(FabriqueJpeg::Ecrire(leurre, "hors du dossier de travail"));
+        const QStringList avant = arborescence(m_maison.path(), travail());
+
+        const Execution creation =
+            lancer(argumentsCreer({QStringLiteral("--adherent"), QStringLiteral("01-2345-6789"),
+                                   QStringLiteral("--titre"), titre}));
+        QCOMPARE(creation.code, 0);
+        QStringList produits;
+        for (const char *nom :
+             {"0123456789_A.jpg", "0123456789_B.jpg", "0123456789_C.jpg", "0123456789_D.jpg"})
+            produits << travail() + QString::fromLatin1(nom);
+        produits << travail() + QStringLiteral("0123456789-") + titre + QStringLiteral(".pte")
+                 << travail() + QStringLiteral("0123456789_Bordereau.txt");
+
+        const Execution emballage = lancer({QStringLiteral("paquet")});
+        QVERIFY2(emballage.code == 0, qPrintable(emballage.erreur));
+        VerificationZip::verifierPaquet(travail() + QStringLiteral("0123456789.zip"), produits);
+        if (QTest::currentTestFailed())
+            return;
+
+        const QString exportation = m_maison.path() + QStringLiteral("/export");
+        QVERIFY(QDir().mkpath(exportation));
+        const Execution copie = lancer({QStringLiteral("exporter"), exportation});
+        QVERIFY2(copie.code == 0, qPrintable(copie.erreur));
+        QStringList copies = QDir(exportation + QStringLiteral("/01-2345-6789"))
+                                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QStringList attendues;
+        for (const QString &p : produits)
+            attendues << QFileInfo(p).fileName();
+        copies.sort();
+        attendues.sort();
+        QCOMPARE(copies, attendues);
+
+        // Hors du dossier de travail et de l'exportation, rien n'a changé.
+        QCOMPARE(arborescence(m_maison.path(), travail(), exportation), avant);
+        QCOMPARE(FabriqueJpeg::Lire(leurre), QByteArray("hors du dossier de travail"));
+    }
+
+    // L'envoi en ligne de commande, vers un vrai serveur FTP et un vrai relais : le paquet arrive
+    // octet pour octet, l'avis au relais, et le code de sortie ne vaut 0 que si tout a abouti.
+    void envoyer() {
+        ServeurFTPTest ftp;
+        ServeurFTPTest::Options options;
+        options.dossiers = {QStringLiteral("UR00"), QStringLiteral("UR01")};
+        QVERIFY2(ftp.demarrer(options), qPrintable(ftp.erreur()));
+        ServeurSmtpPython smtp;
+        QString erreur;
+        QVERIFY2(smtp.demarrer(QStringLiteral("relais-tvx"), QStringLiteral("Mdp12345"), &erreur),
+                 qPrintable(erreur));
+        const QString deploiement = fichierDeploiement(ftp, smtp.port(), {});
+
+        QCOMPARE(lancer(argumentsCreer(inscription() +
+                                       QStringList{QStringLiteral("--nom"), QStringLiteral("martin")}))
+                     .code,
+                 0);
+        const Execution national =
+            lancer({QStringLiteral("envoyer"), QStringLiteral("--deploiement"), deploiement});
+        QVERIFY2(national.code == 0, qPrintable(national.sortie + national.erreur));
+        QVERIFY(national.sortie.contains(QStringLiteral("Concours national : envoi dans /UR00.")));
+        QVERIFY(national.sortie.contains(
+            QStringLiteral("Votre tetravue a bien été transféré sur le Serveur LNA.")));
+        QVERIFY(national.sortie.contains(QStringLiteral("100 %")));
+        QVERIFY(national.sortie.contains(QStringLiteral("L'avis par courriel a été remis au relais.")));
+        const QByteArray paquet = FichiersTest::lireTout(travail() + QStringLiteral("0123456789.zip"));
+        QVERIFY(paquet.size() > 1000);
+        QCOMPARE(FichiersTest::lireTout(ftp.cheminLocal(QStringLiteral("/UR00/0123456789.zip"))), paquet);
+        QTRY_COMPARE(smtp.messagesRecus().size(), 1);
+        QVERIFY(smtp.messagesRecus().at(0).octets.contains(
+            "MARTIN  N\xB0 01-2345-6789 vient de transf\xE9rer le tetravue : Saisons."));
+
+        // Régional : le dossier de la région, et pas d'avis.
+        const Execution regional = lancer({QStringLiteral("envoyer"), QStringLiteral("--regionaux"),
+                                           QStringLiteral("--deploiement"), deploiement});
+        QVERIFY2(regional.code == 0, qPrintable(regional.sortie + regional.erreur));
+        QVERIFY(regional.sortie.contains(QStringLiteral("le site des concours de l'UR01")));
+        QVERIFY(!regional.sortie.contains(QStringLiteral("avis")));
+        QCOMPARE(FichiersTest::lireTout(ftp.cheminLocal(QStringLiteral("/UR01/0123456789.zip"))), paquet);
+        QCOMPARE(smtp.messagesRecus().size(), 1);
+    }
+
+    void envoyerEchecs_data() {
+        QTest::addColumn<QString>("cas");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("mot de passe FTP refusé")
+            << "ftp" << 1
+            << "Il n'a pas été possible de se connecter au Serveur LNA.\nDétail : Identification refusée";
+        QTest::newRow("relais qui refuse le mot de passe")
+            << "smtp" << 1 << "Le relais a refusé l'avis par courriel : 535";
+        QTest::newRow("option inconnue") << "option" << 2 << "Option inconnue : --vite";
+        QTest::newRow("fichier de déploiement absent") << "deploiement" << 1 << "ne peut pas servir";
+        QTest::newRow("aucun Tetravue créé") << "rien" << 1 << "Aucun Tetravue n'a été créé";
+    }
+
+    void envoyerEchecs() {
+        QFETCH(QString, cas);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        ServeurFTPTest ftp;
+        QVERIFY2(ftp.demarrer(), qPrintable(ftp.erreur()));
+        ServeurSmtpPython smtp;
+        QString erreur;
+        QVERIFY2(smtp.demarrer(QStringLiteral("relais-tvx"), QStringLiteral("Mdp12345"), &erreur),
+                 qPrintable(erreur));
+        QJsonObject remplacement;
+        if (cas == QLatin1String("ftp"))
+            remplacement.insert(QStringLiteral("ftpMotDePasse"), QStringLiteral("faux"));
+        if (cas == QLatin1String("smtp"))
+            remplacement.insert(QStringLiteral("smtpMotDePasse"), QStringLiteral("faux"));
+        QString deploiement = fichierDeploiement(ftp, smtp.port(), remplacement);
+        if (cas == QLatin1String("deploiement"))
+            deploiement = m_maison.filePath(QStringLiteral("absent.json"));
+        if (cas == QLatin1String("rien"))
+            QVERIFY(QDir().mkpath(travail()));
+        else
+            QCOMPARE(lancer(argumentsCreer(inscription())).code, 0);
+        QStringList arguments{QStringLiteral("envoyer"), QStringLiteral("--deploiement"), deploiement};
+        if (cas == QLatin1String("option"))
+            arguments << QStringLiteral("--vite");
+        const Execution e = lancer(arguments);
+        QCOMPARE(e.code, code);
+        QVERIFY2(e.erreur.contains(message), qPrintable(e.erreur));
+        // Le relais a refusé l'avis : le paquet, lui, est arrivé, et la sortie le dit.
+        if (cas == QLatin1String("smtp")) {
+            QVERIFY(e.sortie.contains(QStringLiteral("Votre tetravue a bien été transféré")));
+            QVERIFY(QFile::exists(ftp.cheminLocal(QStringLiteral("/UR00/0123456789.zip"))));
+        }
+        if (cas == QLatin1String("ftp"))
+            QVERIFY(!QFile::exists(ftp.cheminLocal(QStringLiteral("/UR00/0123456789.zip"))));
+        QVERIFY(smtp.messagesRecus().isEmpty());
     }
 
     void exporterOuEmballerSansTetravue_data() {

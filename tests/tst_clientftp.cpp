@@ -505,30 +505,34 @@ void TestClientFTP::fermeConnexionPendantTransfert() {
     QCOMPARE(evenements.deconnectes, 1);
 }
 
+// Un composant dont le port n'a jamais été fixé contacte le port 21 et le garde ensuite.
 void TestClientFTP::portParDefaut() {
     PairFTPScripte pair;
-    QVERIFY(pair.ecouter());
     auto client = clientPair(pair);
     client->setPort(0);
-    QList<quint16> demandes;
-    const quint16 portPair = pair.port();
-    client->setAiguillagePort([&](const QString &, quint16 port) {
-        demandes << port;
-        return portPair;
-    });
     Evenements evenements;
     evenements.brancher(client.get());
-    QVERIFY(client->Connexion(nullptr));
-    QCOMPARE(demandes, QList<quint16>{21});
+    // Le port 21 ne s'ouvre qu'avec les droits d'administration ; sans eux, la faute de connexion
+    // nomme le port réellement essayé.
+    if (pair.ecouter(QHostAddress(QHostAddress::LocalHost), 21)) {
+        QVERIFY(client->Connexion(nullptr));
+        QCOMPARE(pair.connexions, 1);
+        QCOMPARE(evenements.connectes, 1);
+        client->FermeConnexion();
+    } else {
+        QVERIFY(!client->Connexion(nullptr));
+        QVERIFY2(client->DetailDerniereFaute().contains(u"(port 21)"_s),
+                 qPrintable(client->DetailDerniereFaute()));
+        QCOMPARE(evenements.connectes, 0);
+    }
     QCOMPARE(client->Port(), quint16(21));
-    QCOMPARE(evenements.connectes, 1);
-    QCOMPARE(pair.connexions, 1);
-    client->FermeConnexion();
 
-    client->setPort(2121);
+    PairFTPScripte autre;
+    QVERIFY(autre.ecouter());
+    client->setPort(autre.port());
     QVERIFY(client->Connexion(nullptr));
-    QCOMPARE(demandes, (QList<quint16>{21, 2121}));
-    QCOMPARE(client->Port(), quint16(2121));
+    QCOMPARE(autre.connexions, 1);
+    QCOMPARE(client->Port(), autre.port());
     client->FermeConnexion();
 }
 

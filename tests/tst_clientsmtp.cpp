@@ -1,9 +1,10 @@
-// Client SMTP : échanges exacts face à un pair scripté, échecs de connexion et ordre des avis,
-// puis envoi complet à un serveur réel (aiosmtpd).
+// Client SMTP : échanges exacts face à un pair scripté, échecs de connexion et ordre des avis. Les
+// échanges complets d'un avis passent par le service d'envoi (tst_envoiinscription).
+#include "delivery/EnvoiInscription.h"
 #include "delivery/smtp/LecteurReponsesSmtp.h"
 #include "delivery/smtp/TSmtpCli.h"
+#include "support/JournalSmtp.h"
 #include "support/PairSmtpScripte.h"
-#include "support/ServeurSmtpPython.h"
 
 #include <QHostInfo>
 #include <QSignalSpy>
@@ -16,39 +17,8 @@ QByteArray b64(const QByteArray &texte) {
     return texte.toBase64();
 }
 
-// Note les avis du client dans l'ordre où ils arrivent, et ErrorMessage à chaque échec.
-class Journal : public QObject {
-public:
-    QStringList evenements;
-    QStringList erreurs;
-
-    explicit Journal(TSmtpCli &client) {
-        connect(&client, &TSmtpCli::OnRequestDone, this, [this](TSmtpCli *s, TSmtpRequest rq, quint16 code) {
-            evenements << QStringLiteral("fin:%1:%2").arg(rq).arg(code);
-            if (code != 0)
-                erreurs << s->ErrorMessage();
-        });
-        connect(&client, &TSmtpCli::OnSessionConnected, this,
-                [this](TSmtpCli *, quint16 code) { evenements << QStringLiteral("connexion:%1").arg(code); });
-        connect(&client, &TSmtpCli::OnSessionClosed, this, [this](TSmtpCli *, quint16 code) {
-            evenements << QStringLiteral("deconnexion:%1").arg(code);
-        });
-    }
-
-    qsizetype nombreFins() const {
-        return std::count_if(evenements.cbegin(), evenements.cend(),
-                             [](const QString &e) { return e.startsWith(QLatin1String("fin:")); });
-    }
-    quint16 dernierCode() const {
-        for (qsizetype i = evenements.size() - 1; i >= 0; --i)
-            if (evenements.at(i).startsWith(QLatin1String("fin:")))
-                return static_cast<quint16>(evenements.at(i).section(QLatin1Char(':'), 2).toUInt());
-        return 0xFFFF;
-    }
-};
-
 // Lance une requête et attend son avis de fin ; rend son code, ou rien si elle n'a pas abouti.
-std::optional<quint16> executer(TSmtpCli &client, Journal &journal, bool (TSmtpCli::*requete)()) {
+std::optional<quint16> executer(TSmtpCli &client, JournalSmtp &journal, bool (TSmtpCli::*requete)()) {
     const qsizetype avant = journal.nombreFins();
     if (!(client.*requete)())
         return std::nullopt;
@@ -57,71 +27,18 @@ std::optional<quint16> executer(TSmtpCli &client, Journal &journal, bool (TSmtpC
     return journal.dernierCode();
 }
 
-// Enchaîne les requêtes comme la fenêtre de transfert : chaque succès lance la suivante, un échec
-// envoie QUIT. Fini quand QUIT a fini.
-class Enchaineur : public QObject {
-public:
-    bool fini = false;
-
-    explicit Enchaineur(TSmtpCli &client)
-        : m_client(client) {
-        connect(&client, &TSmtpCli::OnRequestDone, this, &Enchaineur::suite);
-    }
-
-private:
-    void suite(TSmtpCli *, TSmtpRequest rq, quint16 code) {
-        if (rq == smtpQuit) {
-            fini = true;
-            return;
-        }
-        if (code != 0) {
-            m_client.Quit();
-            return;
-        }
-        switch (rq) {
-        case smtpConnect:
-            m_client.AuthType() == smtpAuthNone ? m_client.Helo() : m_client.Ehlo();
-            break;
-        case smtpHelo:
-        case smtpAuth:
-            m_client.MailFrom();
-            break;
-        case smtpEhlo:
-            m_client.Auth();
-            break;
-        case smtpMailFrom:
-            m_client.RcptTo();
-            break;
-        case smtpRcptTo:
-            m_client.Data();
-            break;
-        case smtpData:
-            m_client.Quit();
-            break;
-        default:
-            break;
-        }
-    }
-
-    TSmtpCli &m_client;
-};
-
-// Réglages de la fenêtre de transfert.
-void reglerCommeLaFenetre(TSmtpCli &c, quint16 port) {
-    c.setHost(QStringLiteral("127.0.0.1"));
-    c.setPort(QString::number(port));
-    c.setSignOn(QStringLiteral("Outil Tetravue"));
-    c.setCharSet(QStringLiteral("windows-1252"));
-    c.setConvertToCharset(true);
-    c.setDefaultEncoding(smtpEnc7bit);
-    c.setAllow8bitChars(true);
-    c.setWrapMessageText(false);
-    c.setFoldHeaders(false);
-    c.setContentType(smtpPlainText);
-    c.setXMailer(QStringLiteral("Composant SMTP Tetravue V%VER%"));
-    c.setAuthType(smtpAuthAutoSelect);
-    c.setUsername(QStringLiteral("user"));
-    c.setPassword(QStringLiteral("secret"));
+// Le client réglé comme pour l'avis d'une inscription, vers le pair de 127.0.0.1 : réglages fixes et
+// préparation du service d'envoi lui-même, compte « user » et mot de passe « secret ».
+void reglerPourLAvis(TSmtpCli &c, quint16 port) {
+    ConstantesDeploiement constantes;
+    constantes.smtpHote = QStringLiteral("127.0.0.1");
+    constantes.smtpPort = QString::number(port);
+    constantes.smtpCompte = QStringLiteral("user");
+    constantes.smtpMotDePasse = QStringLiteral("secret");
+    EnvoiInscription::ReglerClientAvis(c);
+    EnvoiInscription::PreparerAvis(c, constantes, Inscription());
+    // Chaque test choisit ses destinataires et son expéditeur.
+    c.setRcptName({});
 }
 
 // Un port de 127.0.0.1 où personne n'écoute (pris puis relâché).
@@ -148,8 +65,6 @@ private slots:
 
     void authentification_data();
     void authentification();
-    void echangeCompletAvecPointDouble();
-    void premierDestinataireRefuse();
     void reponseSansCodeEtFermeture_data();
     void reponseSansCodeEtFermeture();
     void erreurPropreAChaqueRequete_data();
@@ -163,9 +78,6 @@ private slots:
     void authSansEhlo();
     void ajoutDesDestinataires();
     void quitFiniMemeSiLeServeurNeFermePas();
-
-    void serveurReel();
-    void serveurReelMotDePasseRefuse();
 };
 
 // --- Lecture des réponses ---
@@ -338,11 +250,11 @@ void TestClientSmtp::authentification() {
         pair.ajouterReponse(r);
 
     TSmtpCli client;
-    reglerCommeLaFenetre(client, pair.port());
+    reglerPourLAvis(client, pair.port());
     client.setAuthType(static_cast<TSmtpAuthType>(authType));
     client.setPassword(motDePasse);
     client.setFromName(QStringLiteral("expediteur@exemple.test"));
-    Journal journal(client);
+    JournalSmtp journal(client);
 
     QCOMPARE(executer(client, journal, &TSmtpCli::Connect), std::optional<quint16>(0));
     QCOMPARE(executer(client, journal, &TSmtpCli::Ehlo), std::optional<quint16>(0));
@@ -358,77 +270,7 @@ void TestClientSmtp::authentification() {
     QCOMPARE(pair.lignesRecues(), attendues);
 }
 
-// --- Échange complet ---
-
-void TestClientSmtp::echangeCompletAvecPointDouble() {
-    PairSmtpScripte pair;
-    QVERIFY(pair.ecouter());
-    pair.ajouterReponse("250-pair.test\r\n250 AUTH LOGIN\r\n");
-    pair.ajouterReponse("334 VXNlcm5hbWU6\r\n");
-    pair.ajouterReponse("334 UGFzc3dvcmQ6\r\n");
-    pair.ajouterReponse("235 2.7.0 OK\r\n");
-    pair.ajouterReponse("250 2.1.0 OK\r\n");
-    pair.ajouterReponse("250 2.1.5 OK\r\n");
-    pair.ajouterReponse("251 2.1.5 Fait suivre\r\n");
-    pair.ajouterReponse("354 Envoyez\r\n");
-    pair.ajouterReponse("250 2.0.0 Recu\r\n");
-
-    TSmtpCli client;
-    reglerCommeLaFenetre(client, pair.port());
-    client.setFromName(QStringLiteral("Jean Dupont <jean@exemple.test>"));
-    client.setHdrFrom(client.FromName());
-    client.setHdrTo(QStringLiteral("tetravue@lna.test"));
-    client.setHdrSubject(QStringLiteral("Inscription"));
-    client.RcptNameAdd(QStringLiteral("tetravue@lna.test"), QString(), QStringLiteral("copie@lna.test"));
-    client.setMailMessage(
-        {QStringLiteral(".NET Jean N° 01-2345-6789"), QStringLiteral("."), QStringLiteral("a\nb")});
-    Journal journal(client);
-    Enchaineur enchaineur(client);
-
-    QVERIFY(client.Connect());
-    QTRY_VERIFY_WITH_TIMEOUT(enchaineur.fini, 10000);
-
-    QCOMPARE(pair.lignesRecues(),
-             (QList<QByteArray>{"EHLO Outil_Tetravue", "AUTH LOGIN", b64("user"), b64("secret"),
-                                "MAIL FROM:<jean@exemple.test>", "RCPT TO:<tetravue@lna.test>",
-                                "RCPT TO:<copie@lna.test>", "DATA", "QUIT"}));
-    QCOMPARE(
-        journal.evenements,
-        (QStringList{QStringLiteral("connexion:0"), QStringLiteral("fin:0:0"), QStringLiteral("fin:10:0"),
-                     QStringLiteral("fin:11:0"), QStringLiteral("fin:2:0"), QStringLiteral("fin:4:0"),
-                     QStringLiteral("fin:5:0"), QStringLiteral("deconnexion:0"), QStringLiteral("fin:6:0")}));
-    QVERIFY(!client.Connected());
-
-    // Corps : points de tête doublés, LF isolé changé en CR LF, « ° » en un octet B0, fin « . ».
-    const QByteArray donnees = pair.donneesRecues();
-    QVERIFY2(donnees.endsWith("\r\n\r\n..NET Jean N\xB0 01-2345-6789\r\n..\r\na\r\nb\r\n.\r\n"),
-             donnees.constData());
-    QVERIFY(donnees.startsWith("From: \"Jean Dupont\" <jean@exemple.test>\r\nTo: tetravue@lna.test\r\n"));
-    QVERIFY(!donnees.contains("copie@lna.test"));
-}
-
-void TestClientSmtp::premierDestinataireRefuse() {
-    PairSmtpScripte pair;
-    QVERIFY(pair.ecouter());
-    pair.ajouterReponse("250 pair.test\r\n");
-    pair.ajouterReponse("250 OK\r\n");
-    pair.ajouterReponse("550 5.1.1 Boite inconnue\r\n");
-
-    TSmtpCli client;
-    reglerCommeLaFenetre(client, pair.port());
-    client.setAuthType(smtpAuthNone);
-    client.setFromName(QStringLiteral("a@exemple.test"));
-    client.RcptNameAdd(QStringLiteral("inconnu@lna.test; second@lna.test"), QString(), QString());
-    Journal journal(client);
-    Enchaineur enchaineur(client);
-
-    QVERIFY(client.Connect());
-    QTRY_VERIFY_WITH_TIMEOUT(enchaineur.fini, 10000);
-    QCOMPARE(pair.lignesRecues(), (QList<QByteArray>{"HELO Outil_Tetravue", "MAIL FROM:<a@exemple.test>",
-                                                     "RCPT TO:<inconnu@lna.test>", "QUIT"}));
-    QVERIFY(journal.evenements.contains(QStringLiteral("fin:4:550")));
-    QCOMPARE(journal.erreurs, QStringList{QStringLiteral("550 5.1.1 Boite inconnue")});
-}
+// --- Réponses sans code et fermetures ---
 
 void TestClientSmtp::reponseSansCodeEtFermeture_data() {
     QTest::addColumn<QByteArray>("reponse");
@@ -460,8 +302,8 @@ void TestClientSmtp::reponseSansCodeEtFermeture() {
     QVERIFY(pair.ecouter());
     pair.ajouterReponse(reponse, fermer);
     TSmtpCli client;
-    reglerCommeLaFenetre(client, pair.port());
-    Journal journal(client);
+    reglerPourLAvis(client, pair.port());
+    JournalSmtp journal(client);
     QCOMPARE(executer(client, journal, &TSmtpCli::Connect), std::optional<quint16>(0));
     QVERIFY(client.Ehlo());
     QTRY_COMPARE_WITH_TIMEOUT(journal.evenements.size(), 2 + suite.size(), 10000);
@@ -512,10 +354,10 @@ void TestClientSmtp::erreurPropreAChaqueRequete() {
     pair.ajouterReponse(reponseHelo);
     pair.ajouterReponse(reponseMailFrom, reponseMailFrom.isEmpty());
     TSmtpCli client;
-    reglerCommeLaFenetre(client, pair.port());
+    reglerPourLAvis(client, pair.port());
     client.setAuthType(smtpAuthNone);
     client.setFromName(QStringLiteral("a@exemple.test"));
-    Journal journal(client);
+    JournalSmtp journal(client);
     QCOMPARE(executer(client, journal, &TSmtpCli::Connect), std::optional<quint16>(0));
     QCOMPARE(executer(client, journal, &TSmtpCli::Helo), std::optional<quint16>(codeHelo));
     QCOMPARE(executer(client, journal, &TSmtpCli::MailFrom), std::optional<quint16>(codeMailFrom));
@@ -558,7 +400,7 @@ void TestClientSmtp::echecsDeConnexion() {
     QVERIFY(pair.ecouter());
     pair.setAccueil("554 5.3.2 Service refuse\r\n");
     TSmtpCli client;
-    reglerCommeLaFenetre(client, pair.port());
+    reglerPourLAvis(client, pair.port());
     if (cas == QLatin1String("introuvable")) {
         client.setHost(QStringLiteral("relais-tetravue.invalid"));
     } else if (cas == QLatin1String("refusee")) {
@@ -566,7 +408,7 @@ void TestClientSmtp::echecsDeConnexion() {
         QVERIFY(port != 0);
         client.setPort(QString::number(port));
     }
-    Journal journal(client);
+    JournalSmtp journal(client);
     QVERIFY(client.Connect());
     QVERIFY(journal.evenements.isEmpty()); // rien n'est avisé pendant l'appel
     QTRY_VERIFY_WITH_TIMEOUT(journal.nombreFins() == 1, 20000);
@@ -589,7 +431,7 @@ void TestClientSmtp::echecsDeConnexion() {
 
 void TestClientSmtp::requetesSansConnexion() {
     TSmtpCli client;
-    Journal journal(client);
+    JournalSmtp journal(client);
     client.setRcptName({QStringLiteral("a@b.test")});
     for (auto requete : {&TSmtpCli::Helo, &TSmtpCli::Ehlo, &TSmtpCli::Auth, &TSmtpCli::MailFrom,
                          &TSmtpCli::RcptTo, &TSmtpCli::Data}) {
@@ -620,8 +462,8 @@ void TestClientSmtp::requeteRefuseeQuandOccupe() {
     PairSmtpScripte pair;
     QVERIFY(pair.ecouter());
     TSmtpCli client;
-    reglerCommeLaFenetre(client, pair.port());
-    Journal journal(client);
+    reglerPourLAvis(client, pair.port());
+    JournalSmtp journal(client);
     QCOMPARE(executer(client, journal, &TSmtpCli::Connect), std::optional<quint16>(0));
     pair.ajouterReponse("250 pair.test\r\n");
     QVERIFY(client.Helo());
@@ -671,7 +513,7 @@ void TestClientSmtp::valeurRefuseeSansRienEnvoyer() {
     PairSmtpScripte pair;
     QVERIFY(pair.ecouter());
     TSmtpCli client;
-    reglerCommeLaFenetre(client, pair.port());
+    reglerPourLAvis(client, pair.port());
     client.setFromName(QStringLiteral("a@b.test"));
     client.setRcptName({QStringLiteral("a@b.test")});
     if (champ == QLatin1String("signon"))
@@ -686,7 +528,7 @@ void TestClientSmtp::valeurRefuseeSansRienEnvoyer() {
         client.setEmailFiles({valeur});
     else
         client.setHdrTo(valeur);
-    Journal journal(client);
+    JournalSmtp journal(client);
     QCOMPARE(executer(client, journal, &TSmtpCli::Connect), std::optional<quint16>(0));
 
     bool (TSmtpCli::*methode)() = nullptr;
@@ -719,8 +561,8 @@ void TestClientSmtp::authSansEhlo() {
     QVERIFY(pair.ecouter());
     pair.ajouterReponse("250 pair.test\r\n");
     TSmtpCli client;
-    reglerCommeLaFenetre(client, pair.port());
-    Journal journal(client);
+    reglerPourLAvis(client, pair.port());
+    JournalSmtp journal(client);
     QCOMPARE(executer(client, journal, &TSmtpCli::Connect), std::optional<quint16>(0));
     QCOMPARE(executer(client, journal, &TSmtpCli::Helo), std::optional<quint16>(0));
     QCOMPARE(executer(client, journal, &TSmtpCli::Auth), std::optional<quint16>(500));
@@ -743,100 +585,13 @@ void TestClientSmtp::quitFiniMemeSiLeServeurNeFermePas() {
     QVERIFY(pair.ecouter());
     pair.setFermerApresQuit(false);
     TSmtpCli client;
-    reglerCommeLaFenetre(client, pair.port());
-    Journal journal(client);
+    reglerPourLAvis(client, pair.port());
+    JournalSmtp journal(client);
     QCOMPARE(executer(client, journal, &TSmtpCli::Connect), std::optional<quint16>(0));
     QCOMPARE(executer(client, journal, &TSmtpCli::Quit), std::optional<quint16>(0));
     QCOMPARE(journal.evenements, (QStringList{QStringLiteral("connexion:0"), QStringLiteral("fin:0:0"),
                                               QStringLiteral("deconnexion:0"), QStringLiteral("fin:6:0")}));
     QVERIFY(!client.Connected());
-}
-
-// --- Serveur réel ---
-
-void TestClientSmtp::serveurReel() {
-    QString raison;
-    if (!ServeurSmtpPython::disponible(&raison))
-        QSKIP(qPrintable(raison));
-    ServeurSmtpPython serveur;
-    QVERIFY2(serveur.demarrer(QStringLiteral("compte-lna"), QStringLiteral("mdp-1234"), &raison),
-             qPrintable(raison));
-
-    TSmtpCli client;
-    reglerCommeLaFenetre(client, serveur.port());
-    client.setUsername(QStringLiteral("compte-lna"));
-    client.setPassword(QStringLiteral("mdp-1234"));
-    client.setFromName(QStringLiteral("jean.dupont@exemple.test"));
-    client.setHdrFrom(client.FromName());
-    client.setHdrTo(QStringLiteral("tetravue@lna.test"));
-    client.setHdrCc(QString());
-    client.setHdrSubject(QStringLiteral("Inscription d'un tetravue pour le National"));
-    client.setRcptName({});
-    client.RcptNameAdd(QStringLiteral("tetravue@lna.test"), QString(), QStringLiteral("copie@lna.test"));
-    client.setMailMessage({QStringLiteral(".NET Jean N° 01-2345-6789 vient de transférer le tetravue : "
-                                          "Les saisons.")});
-    Journal journal(client);
-    Enchaineur enchaineur(client);
-    QVERIFY(client.Connect());
-    QTRY_VERIFY_WITH_TIMEOUT(enchaineur.fini, 15000);
-    QCOMPARE(journal.erreurs, QStringList());
-
-    const QList<ServeurSmtpPython::Authentification> auths = serveur.authentifications();
-    QCOMPARE(auths.size(), 1);
-    QCOMPARE(auths.first().mecanisme, QStringLiteral("LOGIN"));
-    QVERIFY(auths.first().acceptee);
-
-    const QList<ServeurSmtpPython::MessageRecu> messages = serveur.messagesRecus();
-    QCOMPARE(messages.size(), 1);
-    const ServeurSmtpPython::MessageRecu &m = messages.first();
-    QCOMPARE(m.expediteur, QStringLiteral("jean.dupont@exemple.test"));
-    QCOMPARE(m.destinataires,
-             (QStringList{QStringLiteral("tetravue@lna.test"), QStringLiteral("copie@lna.test")}));
-
-    const qsizetype finEntetes = m.octets.indexOf("\r\n\r\n");
-    QVERIFY(finEntetes > 0);
-    QStringList noms;
-    for (const QByteArray &ligne : m.octets.left(finEntetes).split('\n'))
-        noms << QString::fromLatin1(ligne.left(ligne.indexOf(':')));
-    QCOMPARE(noms,
-             (QStringList{QStringLiteral("From"), QStringLiteral("To"), QStringLiteral("Subject"),
-                          QStringLiteral("Sender"), QStringLiteral("Mime-Version"),
-                          QStringLiteral("Content-Type"), QStringLiteral("Content-Transfer-Encoding"),
-                          QStringLiteral("Date"), QStringLiteral("Message-ID"), QStringLiteral("X-Mailer")}));
-    QVERIFY(m.octets.contains("\r\nTo: tetravue@lna.test\r\n"));
-    QVERIFY(m.octets.contains("\r\nSender: jean.dupont@exemple.test\r\n"));
-    QVERIFY(m.octets.contains("\r\nContent-Type: text/plain; charset=\"windows-1252\"\r\n"
-                              "Content-Transfer-Encoding: 8bit\r\n"));
-    QVERIFY(m.octets.contains("\r\nX-Mailer: Composant SMTP Tetravue V8.8\r\n"));
-    QVERIFY(!m.octets.contains("copie@lna.test"));
-    QCOMPARE(
-        m.octets.mid(finEntetes + 4),
-        QByteArray(".NET Jean N\xB0 01-2345-6789 vient de transf\xE9rer le tetravue : Les saisons.\r\n"));
-}
-
-void TestClientSmtp::serveurReelMotDePasseRefuse() {
-    QString raison;
-    if (!ServeurSmtpPython::disponible(&raison))
-        QSKIP(qPrintable(raison));
-    ServeurSmtpPython serveur;
-    QVERIFY2(serveur.demarrer(QStringLiteral("compte-lna"), QStringLiteral("mdp-1234"), &raison),
-             qPrintable(raison));
-
-    TSmtpCli client;
-    reglerCommeLaFenetre(client, serveur.port());
-    client.setUsername(QStringLiteral("compte-lna"));
-    client.setPassword(QStringLiteral("mauvais"));
-    client.setFromName(QStringLiteral("a@exemple.test"));
-    client.RcptNameAdd(QStringLiteral("tetravue@lna.test"), QString(), QString());
-    client.setMailMessage({QStringLiteral("x")});
-    Journal journal(client);
-    Enchaineur enchaineur(client);
-    QVERIFY(client.Connect());
-    QTRY_VERIFY_WITH_TIMEOUT(enchaineur.fini, 15000);
-    QVERIFY(journal.evenements.contains(QStringLiteral("fin:11:535")));
-    QCOMPARE(journal.erreurs.size(), 1);
-    QVERIFY2(journal.erreurs.first().startsWith(QLatin1String("535 ")), qPrintable(journal.erreurs.first()));
-    QCOMPARE(serveur.messagesRecus().size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestClientSmtp)

@@ -1,4 +1,5 @@
 #include "files/DonneesTetravue.h"
+#include "support/FichiersTest.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,17 +10,8 @@
 
 namespace {
 
-QByteArray lireTout(const QString &chemin) {
-    QFile f(chemin);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<illisible>");
-    return f.readAll();
-}
-
-bool ecrireTout(const QString &chemin, const QByteArray &octets) {
-    QFile f(chemin);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(octets) == octets.size();
-}
+using FichiersTest::ecrireTout;
+using FichiersTest::lireTout;
 
 // Pose une chaîne courte à la main : longueur puis octets, sans passer par notre code.
 void poserChaine(QByteArray &fichier, int offset, const QByteArray &texte) {

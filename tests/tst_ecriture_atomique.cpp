@@ -1,11 +1,17 @@
 // Un enregistrement interrompu par la mort du processus laisse l'ancien fichier ou le nouveau,
-// jamais un fichier abîmé. Le test se relance lui-même comme écrivain et le tue au hasard.
+// jamais un fichier abîmé : réglages, préférences, projet de diaporama et paquet ZIP. Le test se
+// relance lui-même comme écrivain et le tue au hasard.
+#include "builder/ModelePTE.h"
+#include "delivery/EcrivainZip.h"
 #include "files/DonneesTetravue.h"
 #include "files/TStockageIni.h"
+#include "support/FichiersTest.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -15,6 +21,8 @@
 #include <cstdio>
 
 namespace {
+
+using FichiersTest::lireTout;
 
 const char *const ArgumentEcrivain = "--ecrivain";
 
@@ -48,17 +56,78 @@ TStockageIni versionIni(const QString &chemin, int n) {
     return ini;
 }
 
+// Un projet d'environ un mégaoctet, de longueur différente selon la version.
+ModelePTE versionPte(int n) {
+    QByteArray texte;
+    const int lignes = n == 0 ? 25000 : 32000;
+    for (int i = 0; i < lignes; ++i)
+        texte += "  object image " + QByteArray::number(i) +
+                 (n == 0 ? ":Image été\r\n" : ":Image hiver, plus long\r\n");
+    ModelePTE modele;
+    modele.chargerOctets(texte);
+    return modele;
+}
+
+// Les fichiers d'un paquet, posés par le test avec une heure fixe : chaque version du paquet a
+// toujours les mêmes octets.
+QString sourcesZip(const QString &chemin, int n) {
+    return QFileInfo(chemin).absolutePath() + QStringLiteral("/sources%1").arg(n);
+}
+
+bool preparerSourcesZip(const QString &chemin) {
+    const QDateTime heure(QDate(2024, 5, 14), QTime(10, 30, 0));
+    for (int n = 0; n < 2; ++n) {
+        const QString dossier = sourcesZip(chemin, n);
+        if (!QDir().mkpath(dossier))
+            return false;
+        for (int i = 0; i < 3; ++i) {
+            QFile f(dossier + QStringLiteral("/0123456789_%1.jpg").arg(QChar(u'A' + i)));
+            if (!f.open(QIODevice::WriteOnly))
+                return false;
+            f.write(QByteArray((n + 1) * 300000 + i, char('a' + i + n)));
+            if (!f.setFileTime(heure, QFileDevice::FileModificationTime))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool ecrireZip(const QString &chemin, int n) {
+    EcrivainZip ecrivain(chemin);
+    if (!ecrivain.ouvrir(nullptr))
+        return false;
+    const QString dossier = sourcesZip(chemin, n);
+    for (int i = 0; i < 3; ++i)
+        if (!ecrivain.ajouterFichier(dossier + QStringLiteral("/0123456789_%1.jpg").arg(QChar(u'A' + i)),
+                                     nullptr))
+            return false;
+    return ecrivain.terminer(nullptr);
+}
+
 bool ecrireVersion(const QString &genre, const QString &chemin, int n) {
     if (genre == QLatin1String("tvx")) {
         qint64 ecrits = 0;
         return EnregistrerFichierTetravue(chemin, versionTvx(n), &ecrits, nullptr) &&
                ecrits == TDonneesTetravue::Taille;
     }
+    if (genre == QLatin1String("pte"))
+        return versionPte(n).enregistrer(chemin);
+    if (genre == QLatin1String("zip"))
+        return ecrireZip(chemin, n);
     return versionIni(chemin, n).Ecrire();
 }
 
-QByteArray octetsVersion(const QString &genre, int n) {
-    return genre == QLatin1String("tvx") ? versionTvx(n).versOctets() : versionIni(QString(), n).octets();
+// Les octets attendus de chaque version ; le paquet de référence est écrit à côté, une fois.
+QByteArray octetsVersion(const QString &genre, const QString &chemin, int n) {
+    if (genre == QLatin1String("tvx"))
+        return versionTvx(n).versOctets();
+    if (genre == QLatin1String("pte"))
+        return versionPte(n).versOctets();
+    if (genre == QLatin1String("zip")) {
+        const QString reference = chemin + QStringLiteral(".reference%1").arg(n);
+        return ecrireZip(reference, n) ? lireTout(reference) : QByteArray();
+    }
+    return versionIni(QString(), n).octets();
 }
 
 // Processus enfant : écrit les deux versions en alternance jusqu'à sa mort.
@@ -75,13 +144,6 @@ int ecrivain(const QString &genre, const QString &chemin) {
     }
 }
 
-QByteArray lireTout(const QString &chemin) {
-    QFile f(chemin);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<illisible>");
-    return f.readAll();
-}
-
 } // namespace
 
 class TstEcritureAtomique : public QObject {
@@ -96,14 +158,22 @@ void TstEcritureAtomique::processus_tue_pendant_l_enregistrement_data() {
     QTest::addColumn<QString>("genre");
     QTest::newRow("fichier de réglages") << QStringLiteral("tvx");
     QTest::newRow("préférences") << QStringLiteral("ini");
+    QTest::newRow("projet de diaporama") << QStringLiteral("pte");
+    QTest::newRow("paquet ZIP") << QStringLiteral("zip");
 }
 
 void TstEcritureAtomique::processus_tue_pendant_l_enregistrement() {
     QFETCH(QString, genre);
     QTemporaryDir dossier;
-    const QString chemin = dossier.filePath(genre == QLatin1String("tvx") ? QStringLiteral("inscription.tvx")
-                                                                          : QStringLiteral("Zidideror.ini"));
-    const QByteArray versions[2] = {octetsVersion(genre, 0), octetsVersion(genre, 1)};
+    const QString nom = genre == QLatin1String("tvx")   ? QStringLiteral("inscription.tvx")
+                        : genre == QLatin1String("pte") ? QStringLiteral("0123456789-Saisons.pte")
+                        : genre == QLatin1String("zip") ? QStringLiteral("0123456789.zip")
+                                                        : QStringLiteral("Zidideror.ini");
+    const QString chemin = dossier.filePath(nom);
+    if (genre == QLatin1String("zip"))
+        QVERIFY(preparerSourcesZip(chemin));
+    const QByteArray versions[2] = {octetsVersion(genre, chemin, 0), octetsVersion(genre, chemin, 1)};
+    QVERIFY(!versions[0].isEmpty() && !versions[1].isEmpty());
     QVERIFY(versions[0] != versions[1]);
     QVERIFY(ecrireVersion(genre, chemin, 0));
 
@@ -132,6 +202,13 @@ void TstEcritureAtomique::processus_tue_pendant_l_enregistrement() {
                                 .arg(versions[1].size())));
         ++vues[version];
     }
+    // Les restes d'un écrivain tué ne prennent jamais le nom du fichier (un paquet emballe tout ce
+    // qui porte la clé d'adhérent).
+    QStringList attendus{nom};
+    if (genre == QLatin1String("zip"))
+        attendus << nom + QStringLiteral(".reference0") << nom + QStringLiteral(".reference1");
+    QCOMPARE(QDir(dossier.path()).entryList({nom + QLatin1Char('*')}, QDir::Files | QDir::Hidden, QDir::Name),
+             attendus);
     qInfo("%s : version A trouvée %d fois, version B %d fois", qPrintable(genre), vues[0], vues[1]);
 }
 

@@ -1,8 +1,9 @@
 // Règles de session et de saisie qui ne dépendent d'aucune fenêtre.
-#include "app/DirUtils.h"
-#include "app/FiltresSaisie.h"
-#include "app/SessionTetravue.h"
 #include "builder/EchelleVignette.h"
+#include "files/DirUtils.h"
+#include "inscription/FiltresSaisie.h"
+#include "inscription/Inscription.h"
+#include "inscription/SessionTetravue.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,7 +48,7 @@ void TestSession::cleAdherent_data() {
 void TestSession::cleAdherent() {
     QFETCH(QString, numero);
     QFETCH(QString, cle);
-    QCOMPARE(SessionTetravue::CleAdherent(numero), cle);
+    QCOMPARE(Inscription::CleAdherent(numero), cle);
 }
 
 void TestSession::filtreNumero_data() {
@@ -116,8 +117,8 @@ void TestSession::validation() {
     QFETCH(bool, numeroValide);
     QFETCH(QString, titre);
     QFETCH(bool, titreValide);
-    QCOMPARE(FiltresSaisie::NumeroAdherentValide(numero), numeroValide);
-    QCOMPARE(FiltresSaisie::TitreValide(titre), titreValide);
+    QCOMPARE(Inscription::NumeroBienForme(numero), numeroValide);
+    QCOMPARE(Inscription::TitreValide(titre), titreValide);
 }
 
 void TestSession::couleurs() {

@@ -1,5 +1,6 @@
 #include "files/TStockageFenetre.h"
 #include "files/TStockageIni.h"
+#include "support/FichiersTest.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +13,9 @@ using Placement = TStockageFenetre::Placement;
 using EtatFenetre = TStockageFenetre::EtatFenetre;
 
 namespace {
+
+using FichiersTest::ecrireTout;
+using FichiersTest::lireTout;
 
 // Fenêtre et écran simulés : tout ce que la restauration fait est noté.
 class EnvironnementFactice : public TStockageFenetre::Environnement {
@@ -58,18 +62,6 @@ public:
         options[composant] = coche;
     }
 };
-
-QByteArray lireTout(const QString &chemin) {
-    QFile f(chemin);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<illisible>");
-    return f.readAll();
-}
-
-bool ecrireTout(const QString &chemin, const QByteArray &octets) {
-    QFile f(chemin);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(octets) == octets.size();
-}
 
 QByteArray section(const QByteArray &lignes) {
     return QByteArray("[Fen_PrincipaleZidideror]\r\n") + lignes;

@@ -1,4 +1,5 @@
 #include "files/TStockageIni.h"
+#include "support/FichiersTest.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -10,17 +11,8 @@
 
 namespace {
 
-QByteArray lireTout(const QString &chemin) {
-    QFile f(chemin);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<illisible>");
-    return f.readAll();
-}
-
-bool ecrireTout(const QString &chemin, const QByteArray &octets) {
-    QFile f(chemin);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(octets) == octets.size();
-}
+using FichiersTest::ecrireTout;
+using FichiersTest::lireTout;
 
 QByteArray utf16(const QString &texte, bool grandBoutiste) {
     QByteArray o = grandBoutiste ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");

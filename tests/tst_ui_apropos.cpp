@@ -1,6 +1,6 @@
 // Boîte « A propos » : taille figée, pas de case de fermeture, mémo des entrées de version du
 // programme (le test lie le même bloc de version que l'outil), bouton « Fermer ».
-#include "about/F_Apropos.h"
+#include "ui/F_Apropos.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,10 +1,11 @@
 // Créer et Tester depuis la fenêtre : états des commandes, voile, messages, création unique, et
 // Tester qui passe par le bureau ou par le lecteur intégré selon l'application associée au projet.
-#include "app/F_PrincipaleTetravue.h"
 #include "support/DialoguesScriptes.h"
 #include "support/FabriqueJpeg.h"
 #include "support/ShellDeTest.h"
+#include "support/ui/BancFenetre.h"
 #include "ui/F_Diaporama.h"
+#include "ui/F_PrincipaleTetravue.h"
 
 #include <QApplication>
 #include <QFile>
@@ -22,16 +23,9 @@ Q_DECLARE_METATYPE(OperationsShell::ApplicationAssociee)
 
 namespace {
 
-struct Banc {
-    QTemporaryDir maison;
-    DialoguesScriptes dialogues;
-    ShellDeTest shell;
-    std::unique_ptr<TFen_PrincipaleZidideror> fenetre;
-
+struct Banc : BancFenetre {
     Banc() {
-        qputenv("HOME", maison.path().toLocal8Bit());
-        fenetre = std::make_unique<TFen_PrincipaleZidideror>(dialogues, shell);
-        auto &f = *fenetre;
+        auto &f = ouvrir();
         f.Num_Adherent->setText(QStringLiteral("01-2345-6789"));
         f.Nom_Tetravue->setText(QStringLiteral("Saisons"));
         for (int i = 1; i <= 4; ++i) {
@@ -88,7 +82,9 @@ void TestCreation::creationComplete() {
     QCOMPARE(f.session().FichiersAExporter.size(), 6);
     QCOMPARE(f.session().FichierPTESerie1,
              f.session().RepertoireDestination + QStringLiteral("0123456789-Saisons.pte"));
-    QCOMPARE(f.session().DimPhotos[0], (TDimPhoto{1920, 1280}));
+    // L'inscription garde ce que la création a fait de chaque image.
+    QCOMPARE(f.inscription().emplacements[0].traitement,
+             QStringLiteral("1920 × 1280 pixels : 0123456789_A.jpg"));
     QVERIFY(f.session().DonneAEnregistrer); // la création ne change pas l'indicateur
 }
 

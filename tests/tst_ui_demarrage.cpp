@@ -1,6 +1,6 @@
 // Démarrage de l'outil installé : un .tvx donné au lancement (double-clic, entrée de bureau),
 // l'aide rangée dans la documentation, les préférences dans le dossier de configuration.
-#include "app/F_PrincipaleTetravue.h"
+#include "ui/F_PrincipaleTetravue.h"
 #include "platform/IdentiteApplication.h"
 #include "support/DialoguesScriptes.h"
 #include "support/ShellDeTest.h"

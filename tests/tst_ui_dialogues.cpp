@@ -1,6 +1,6 @@
 // Boîtes réelles de Qt derrière les dialogues : la question distingue Échap et la case de
 // fermeture d'un « Non » ; l'enregistrement demande avant de créer un nouveau fichier.
-#include "platform/DialoguesQt.h"
+#include "ui/DialoguesQt.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,5 +1,5 @@
-#include "files/EnvironnementFenetreQt.h"
 #include "files/TStockageIni.h"
+#include "ui/EnvironnementFenetreQt.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>

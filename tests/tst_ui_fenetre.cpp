@@ -1,9 +1,10 @@
 // Fenêtre principale : démarrage, fermeture, disposition, saisie, emplacements d'image.
-#include "app/F_PrincipaleTetravue.h"
-#include "app/StyleVezadizo.h"
-#include "app/widgets/ImageApercu.h"
 #include "support/DialoguesScriptes.h"
 #include "support/ShellDeTest.h"
+#include "support/ui/BancFenetre.h"
+#include "ui/F_PrincipaleTetravue.h"
+#include "ui/StyleVezadizo.h"
+#include "ui/widgets/ImageApercu.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,35 +28,7 @@ const QString TitreAttendu =
     QStringLiteral("Création d'un Tetravue d'après le modèle de la LNA Version : 2.0.0.0");
 
 // Un utilisateur neuf : dossier personnel temporaire, dialogues scriptés, fenêtre créée.
-struct Banc {
-    QTemporaryDir maison;
-    DialoguesScriptes dialogues;
-    ShellDeTest shell;
-    std::unique_ptr<TFen_PrincipaleZidideror> fenetre;
-
-    Banc() { qputenv("HOME", maison.path().toLocal8Bit()); }
-
-    QString documents() const { return maison.path() + QStringLiteral("/Documents"); }
-
-    TFen_PrincipaleZidideror &ouvrir() {
-        fenetre = std::make_unique<TFen_PrincipaleZidideror>(dialogues, shell);
-        return *fenetre;
-    }
-
-    // Une photographie JPEG de la taille donnée, écrite dans le dossier personnel.
-    QString photo(const QString &nom, QSize taille = QSize(64, 48)) const {
-        QImage image(taille, QImage::Format_RGB32);
-        image.fill(QColor(200, 120, 40));
-        const QString chemin = maison.filePath(nom);
-        image.save(chemin, "JPG");
-        return chemin;
-    }
-
-    void choisir(int emplacement, const QString &chemin) {
-        dialogues.fichiersAOuvrir.enqueue(chemin);
-        fenetre->Bt_ChoisirClick(emplacement);
-    }
-};
+using Banc = BancFenetre;
 
 // Frappe texte par texte, accents compris (QTest::keyClicks ne connaît que l'ASCII).
 void taper(QWidget *champ, const QString &texte) {

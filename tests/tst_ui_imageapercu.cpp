@@ -1,6 +1,6 @@
-#include "app/widgets/ImageApercu.h"
 #include "builder/ReechantillonneurMitchell.h"
 #include "support/FabriqueJpeg.h"
+#include "ui/widgets/ImageApercu.h"
 
 #include <QApplication>
 #include <QMimeData>

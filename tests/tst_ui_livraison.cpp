@@ -1,8 +1,9 @@
 // Commandes de livraison de la fenêtre principale : exportation et paquet de transfert.
-#include "app/F_PrincipaleTetravue.h"
 #include "support/DialoguesScriptes.h"
 #include "support/ShellDeTest.h"
 #include "support/VerificationZip.h"
+#include "support/ui/BancFenetre.h"
+#include "ui/F_PrincipaleTetravue.h"
 
 #include <QApplication>
 #include <QDir>
@@ -14,24 +15,8 @@
 
 namespace {
 
-struct Banc {
-    QTemporaryDir maison;
-    DialoguesScriptes dialogues;
-    ShellDeTest shell;
-    std::unique_ptr<TFen_PrincipaleZidideror> fenetre;
-
-    Banc() {
-        qputenv("HOME", maison.path().toLocal8Bit());
-        fenetre = std::make_unique<TFen_PrincipaleZidideror>(dialogues, shell);
-    }
-
-    QString fichierDeTravail(const QString &nom, const QByteArray &contenu) {
-        const QString chemin = fenetre->session().RepertoireDestination + nom;
-        QFile f(chemin);
-        f.open(QIODevice::WriteOnly);
-        f.write(contenu);
-        return chemin;
-    }
+struct Banc : BancFenetre {
+    Banc() { ouvrir(); }
 };
 
 } // namespace

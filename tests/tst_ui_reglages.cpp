@@ -1,8 +1,9 @@
 // Fichiers de réglages (.tvx) et de préférences vus depuis la fenêtre principale.
-#include "app/F_PrincipaleTetravue.h"
-#include "app/widgets/ImageApercu.h"
 #include "support/DialoguesScriptes.h"
 #include "support/ShellDeTest.h"
+#include "support/ui/BancFenetre.h"
+#include "ui/F_PrincipaleTetravue.h"
+#include "ui/widgets/ImageApercu.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -22,36 +23,8 @@
 
 namespace {
 
-struct Banc {
-    QTemporaryDir maison;
-    DialoguesScriptes dialogues;
-    ShellDeTest shell;
-    std::unique_ptr<TFen_PrincipaleZidideror> fenetre;
-
-    Banc() { qputenv("HOME", maison.path().toLocal8Bit()); }
-
-    TFen_PrincipaleZidideror &ouvrir() {
-        fenetre = std::make_unique<TFen_PrincipaleZidideror>(dialogues, shell);
-        return *fenetre;
-    }
-
-    QString preferences() const { return shell.dossierExecutable() + QStringLiteral("Zidideror.ini"); }
-
-    QString photo(const QString &nom) const {
-        QImage image(QSize(32, 24), QImage::Format_RGB32);
-        image.fill(Qt::darkCyan);
-        const QString chemin = maison.filePath(nom);
-        image.save(chemin, "JPG");
-        return chemin;
-    }
-
-    QString fichier(const QString &nom, const QByteArray &octets) const {
-        const QString chemin = maison.filePath(nom);
-        QFile f(chemin);
-        f.open(QIODevice::WriteOnly);
-        f.write(octets);
-        return chemin;
-    }
+struct Banc : BancFenetre {
+    QString photo(const QString &nom) const { return BancFenetre::photo(nom, QSize(32, 24), Qt::darkCyan); }
 
     void remplir() {
         auto &f = *fenetre;

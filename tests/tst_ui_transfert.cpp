@@ -1,17 +1,17 @@
-// Fenêtre de transfert et chemin complet d'une inscription : création, paquet, envoi FTP
-// (pyftpdlib) et avis par courriel (aiosmtpd), lancés par les tests sur 127.0.0.1.
-#include "app/F_PrincipaleTetravue.h"
-#include "delivery/F_FTPZip.h"
-#include "delivery/ftp/TClientFTP.h"
-#include "delivery/widgets/VoyantLed.h"
+// Fenêtre de transfert et chemin complet d'une inscription depuis la fenêtre : création, paquet,
+// envoi FTP (pyftpdlib) et avis par courriel (aiosmtpd), lancés par les tests sur 127.0.0.1. Les
+// échanges de l'avis seul sont ceux du service (tst_envoiinscription).
 #include "support/DialoguesScriptes.h"
 #include "support/FabriqueJpeg.h"
 #include "support/PairFTPScripte.h"
-#include "support/PairSmtpScripte.h"
 #include "support/ServeurFTPTest.h"
 #include "support/ServeurSmtpPython.h"
 #include "support/ShellDeTest.h"
 #include "support/VerificationZip.h"
+#include "support/ui/BancFenetre.h"
+#include "ui/F_FTPZip.h"
+#include "ui/F_PrincipaleTetravue.h"
+#include "ui/widgets/VoyantLed.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -61,17 +61,8 @@ ConstantesDeploiement constantes(const ServeurFTPTest *ftp, quint16 portSmtp) {
     return c;
 }
 
-struct Banc {
-    QTemporaryDir maison;
-    DialoguesScriptes dialogues;
-    ShellDeTest shell;
-    std::unique_ptr<TFen_PrincipaleZidideror> fenetre;
-
-    explicit Banc(const ConstantesDeploiement &c) {
-        qputenv("HOME", maison.path().toLocal8Bit());
-        fenetre = std::make_unique<TFen_PrincipaleZidideror>(dialogues, shell);
-        fenetre->setConstantesDeploiement(c);
-    }
+struct Banc : BancFenetre {
+    explicit Banc(const ConstantesDeploiement &c) { ouvrir(c); }
 
     // Quatre photographies, un numéro, un titre, puis Créer.
     void creer(const QString &numero, const QString &nom = QStringLiteral("DUPONT"),
@@ -117,10 +108,6 @@ private slots:
     void cheminCompletNational();
     void nationalParLeNumero();
     void courrielRefuse();
-    void courrielRefuseTermineLaSession();
-    void courrielSansReponse();
-    void courrielImpossible_data();
-    void courrielImpossible();
 
 private:
     ServeurFTPTest m_ftp;
@@ -278,14 +265,11 @@ void TestTransfert::fautesPendantLEnvoi() {
     c.ftpPort = pair.port();
     c.ftpCompte = pair.utilisateur;
     c.ftpMotDePasse = pair.motDePasse;
+    // Délais courts : les fautes d'attente du pair se concluent en une seconde et demie.
+    c.delaisFTP.reponseMs = 1500;
+    c.delaisFTP.ouvertureDonneesMs = 1500;
+    c.delaisFTP.donneesMs = 1500;
     TFen_FTPZip dialogue(nullptr, travail.path(), dialogues, c, {});
-    dialogue.setReglageClientFTP([](TClientFTP &client) {
-        DelaisFTP delais;
-        delais.reponseMs = 1500;
-        delais.ouvertureDonneesMs = 1500;
-        delais.donneesMs = 1500;
-        client.setDelais(delais);
-    });
     dialogue.setNumUR(QStringLiteral("12"));
     dialogue.LeFichierZip = paquet;
     QTimer reactivation;
@@ -412,77 +396,6 @@ void TestTransfert::courrielRefuse() {
     QCOMPARE(messages.at(1), QStringLiteral("Erreur à l'envoi du Mail.\nOpération annulée"));
     QCOMPARE(messages.at(2), succes(QStringLiteral("le site des concours nationaux ")));
     QVERIFY(smtp.messagesRecus().isEmpty());
-}
-
-void TestTransfert::courrielRefuseTermineLaSession() {
-    // Mot de passe refusé : le texte complet de la réponse est montré, puis la session est close.
-    PairSmtpScripte pair;
-    pair.ajouterReponse("250-pair.test\r\n250 AUTH LOGIN\r\n");
-    pair.ajouterReponse("334 VXNlcm5hbWU6\r\n");
-    pair.ajouterReponse("334 UGFzc3dvcmQ6\r\n");
-    pair.ajouterReponse("535 5.7.8 Authentication credentials invalid\r\n");
-    QVERIFY(pair.ecouter());
-    QTemporaryDir travail;
-    DialoguesScriptes dialogues;
-    TFen_FTPZip dialogue(nullptr, travail.path(), dialogues, constantes(nullptr, pair.port()), {});
-    dialogue.EnvoyerMail();
-    QCOMPARE(
-        dialogues.textesMessages(),
-        QStringList({QStringLiteral("RequestDone Rq=11 Error=535 5.7.8 Authentication credentials invalid"),
-                     QStringLiteral("Erreur à l'envoi du Mail.\nOpération annulée")}));
-    QTRY_COMPARE(pair.lignesRecues().size(), 5);
-    QVERIFY(pair.lignesRecues().at(0).startsWith("EHLO "));
-    QCOMPARE(pair.lignesRecues().at(1), QByteArray("AUTH LOGIN"));
-    QCOMPARE(pair.lignesRecues().at(4), QByteArray("QUIT"));
-}
-
-void TestTransfert::courrielSansReponse() {
-    // Un relais qui accepte la connexion et ne dit jamais rien : l'attente de 10 s s'épuise.
-    PairSmtpScripte muet;
-    muet.setAccueil(QByteArray());
-    QVERIFY(muet.ecouter());
-    QTemporaryDir travail;
-    DialoguesScriptes dialogues;
-    TFen_FTPZip dialogue(nullptr, travail.path(), dialogues, constantes(nullptr, muet.port()), {});
-    QElapsedTimer chrono;
-    chrono.start();
-    dialogue.EnvoyerMail();
-    const qint64 duree = chrono.elapsed();
-    QVERIFY2(duree >= 9990 && duree < 20000, qPrintable(QString::number(duree)));
-    QVERIFY(dialogues.messages.isEmpty());
-    QCOMPARE(muet.nombreConnexions(), 1);
-}
-
-void TestTransfert::courrielImpossible_data() {
-    QTest::addColumn<QString>("cas");
-    QTest::newRow("hôte introuvable") << "introuvable";
-    QTest::newRow("connexion refusée") << "refusee";
-    QTest::newRow("accueil 554") << "554";
-}
-
-void TestTransfert::courrielImpossible() {
-    QFETCH(QString, cas);
-    PairSmtpScripte pair;
-    pair.setAccueil("554 service refuse\r\n");
-    QVERIFY(pair.ecouter());
-    ConstantesDeploiement c = constantes(nullptr, pair.port());
-    if (cas == QStringLiteral("introuvable"))
-        c.smtpHote = QStringLiteral("relais.tetravue.invalid");
-    if (cas == QStringLiteral("refusee")) {
-        QTcpServer ferme;
-        QVERIFY(ferme.listen(QHostAddress::LocalHost));
-        c.smtpPort = QString::number(ferme.serverPort());
-    }
-    QTemporaryDir travail;
-    DialoguesScriptes dialogues;
-    TFen_FTPZip dialogue(nullptr, travail.path(), dialogues, c, {});
-    QElapsedTimer chrono;
-    chrono.start();
-    dialogue.EnvoyerMail();
-    QVERIFY2(chrono.elapsed() < 8000, qPrintable(QString::number(chrono.elapsed())));
-    QVERIFY(!dialogue.MailRunning);
-    QCoreApplication::processEvents();
-    QVERIFY(dialogues.messages.isEmpty());
 }
 
 QTEST_MAIN(TestTransfert)

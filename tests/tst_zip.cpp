@@ -2,6 +2,7 @@
 // indépendants : Info-ZIP unzip, bsdtar (libarchive) et le module zipfile de Python.
 #include "delivery/EcrivainZip.h"
 #include "delivery/PaquetZip.h"
+#include "inscription/Inscription.h"
 #include "support/VerificationZip.h"
 
 #include <QCryptographicHash>
@@ -525,7 +526,7 @@ void TestZip::codeRegion() {
     QFETCH(bool, national);
     QFETCH(QString, numero);
     QFETCH(QString, code);
-    QCOMPARE(PaquetZip::CodeRegion(national, numero), code);
+    QCOMPARE(Inscription::CodeRegion(national, numero), code);
 }
 
 QTEST_GUILESS_MAIN(TestZip)

@@ -1,11 +1,11 @@
 // Capture de la fenêtre principale pour la documentation : taille de conception, une inscription
 // saisie et quatre photographies choisies. Lancé sous Xvfb par scripts/capture_fenetre.sh.
 #include "PaysagesExemple.h"
-#include "app/F_PrincipaleTetravue.h"
-#include "app/StyleVezadizo.h"
 #include "builder/ApercuJpeg.h"
-#include "platform/DialoguesQt.h"
 #include "platform/OperationsShell.h"
+#include "ui/DialoguesQt.h"
+#include "ui/F_PrincipaleTetravue.h"
+#include "ui/StyleVezadizo.h"
 
 #include <QApplication>
 #include <QFile>

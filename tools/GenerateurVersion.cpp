@@ -1,9 +1,11 @@
 // Outil de construction : écrit le bloc de version de l'outil (structure VS_VERSIONINFO)
 // et une source C++ qui l'embarque dans la section ELF ".tetravue_version" des exécutables.
 // Usage : generateur_version MAJ MIN REV BUILD sortie.cpp sortie.bin
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -110,8 +112,11 @@ int main(int argc, char **argv) {
 
     std::ofstream bin(argv[6], std::ios::binary);
     bin.write(reinterpret_cast<const char *>(o.data()), static_cast<std::streamsize>(o.size()));
-    if (!bin)
+    if (!bin) {
+        std::fprintf(stderr, "generateur_version : impossible d'écrire %s (%s)\n", argv[6],
+                     std::strerror(errno));
         return 1;
+    }
 
     std::ofstream cpp(argv[5]);
     cpp << "// Fichier généré par generateur_version : ne pas modifier.\n"
@@ -124,5 +129,11 @@ int main(int argc, char **argv) {
     cpp << "\n};\n"
            "const std::size_t tetravue_taille_bloc_version = sizeof(tetravue_bloc_version);\n"
            "}\n";
-    return cpp ? 0 : 1;
+    cpp.flush();
+    if (!cpp) {
+        std::fprintf(stderr, "generateur_version : impossible d'écrire %s (%s)\n", argv[5],
+                     std::strerror(errno));
+        return 1;
+    }
+    return 0;
 }

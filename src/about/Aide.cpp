@@ -1,6 +1,6 @@
 #include "about/Aide.h"
 
-#include "app/DirUtils.h"
+#include "files/DirUtils.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,12 +1,13 @@
 #include "builder/ConstructionTetravue.h"
 
-#include "app/DirUtils.h"
-#include "app/SessionTetravue.h"
 #include "builder/EchelleVignette.h"
 #include "builder/ModelePTE.h"
 #include "builder/PreparationImage.h"
+#include "files/DirUtils.h"
 #include "files/EcritureAtomique.h"
 #include "files/TexteWindows1252.h"
+#include "inscription/DerniereInscription.h"
+#include "inscription/Inscription.h"
 #include "platform/OperationsShell.h"
 
 #include <QDateTime>
@@ -23,34 +24,12 @@ const QString AncreDiapositive = QStringLiteral("[slide1]");
 const QString AncreTitre = QStringLiteral("  object Texte1:Text");
 constexpr int LigneCheminProjet = 9;
 
-// Caractères qu'un nom de fichier ne peut pas porter sur les postes et clés USB où le Tetravue
-// sera recopié, en plus des caractères de contrôle.
-const QString CaracteresInterdits = QStringLiteral("<>:\"/\\|?*");
-
 QChar lettre(int image) {
     return QChar(u'A' + image);
 }
 
 QString ancreImage(int numero) {
     return QStringLiteral("  object image %1:Image").arg(numero);
-}
-
-// Motif du refus d'un texte qui entre dans un nom de fichier, vide quand il convient.
-QString problemeNom(const QString &texte, const QString &quoi) {
-    for (QChar c : texte) {
-        if (c.unicode() < 32 || c.unicode() == 127)
-            return QStringLiteral(
-                       "%1 contient un caractère de contrôle, qui ne peut pas figurer dans un nom de "
-                       "fichier.")
-                .arg(quoi);
-        if (CaracteresInterdits.contains(c))
-            return QStringLiteral("%1 contient le caractère « %2 », qui ne peut pas figurer dans un nom de "
-                                  "fichier.")
-                .arg(quoi, QString(c));
-    }
-    if (texte == QStringLiteral(".") || texte == QStringLiteral(".."))
-        return QStringLiteral("%1 « %2 » ne peut pas servir de nom de fichier.").arg(quoi, texte);
-    return QString();
 }
 
 bool memeDossier(const QString &a, const QString &b) {
@@ -81,6 +60,27 @@ ResultatConstruction echec(ResultatConstruction r, ResultatConstruction::Issue i
 
 } // namespace
 
+} // namespace ConstructionTetravue
+
+EntreeTetravue EntreeTetravue::depuis(const Inscription &inscription, const QString &dossierTravail) {
+    EntreeTetravue entree;
+    entree.numeroAdherent = inscription.numeroAdherent;
+    entree.prenom = inscription.prenom;
+    entree.nom = inscription.nom;
+    entree.mail = inscription.mail;
+    entree.titre = inscription.titre;
+    entree.adapterLargeur = inscription.adapterLargeur;
+    entree.supprimerSeparateurs = inscription.supprimerSeparateurs;
+    for (int i = 0; i < Inscription::NombreEmplacements; ++i) {
+        entree.sources[i] = inscription.emplacements[i].source;
+        entree.apercus[i] = inscription.emplacements[i].apercu;
+    }
+    entree.dossierTravail = dossierTravail;
+    return entree;
+}
+
+namespace ConstructionTetravue {
+
 QString NomProjet(const QString &cleAdherent, const QString &titre) {
     return cleAdherent + QLatin1Char('-') + titre + QStringLiteral(".pte");
 }
@@ -95,20 +95,7 @@ bool RepertoireEstVide(const QString &dossier) {
 
 QString MotifCreationImpossible(const QString &numeroAdherent, const QString &titre,
                                 const std::array<QString, 4> &sources) {
-    if (numeroAdherent.size() != 12)
-        return QStringLiteral(
-                   "Le numéro d'adhérent « %1 » doit compter 12 caractères, sous la forme 01-2345-6789.")
-            .arg(numeroAdherent);
-    if (titre.isEmpty())
-        return QStringLiteral("Le titre du Tetravue est vide : donnez-lui un titre.");
-    for (int i = 0; i < 4; ++i) {
-        if (sources[i].isEmpty())
-            return QStringLiteral("L'image %1 n'est pas choisie.").arg(lettre(i));
-        if (!QFileInfo::exists(sources[i]))
-            return QStringLiteral("La photographie de l'image %1 est introuvable : « %2 ».")
-                .arg(lettre(i), QDir::toNativeSeparators(sources[i]));
-    }
-    return QString();
+    return Inscription::MotifCreationImpossible(numeroAdherent, titre, sources);
 }
 
 bool ConditionCreer(const QString &numeroAdherent, const QString &titre,
@@ -120,16 +107,13 @@ QString verifierEntree(const EntreeTetravue &entree) {
     if (entree.dossierTravail.isEmpty())
         return QStringLiteral(
             "Le dossier de travail de l'outil n'est pas défini : la création est impossible.");
-    const QString cle = SessionTetravue::CleAdherent(entree.numeroAdherent);
-    if (cle.isEmpty())
-        return QStringLiteral("Le numéro d'adhérent « %1 » ne contient aucun chiffre : il ne peut pas nommer "
-                              "les fichiers du Tetravue.")
-            .arg(entree.numeroAdherent);
-    QString motif = problemeNom(cle, QStringLiteral("Le numéro d'adhérent"));
-    if (motif.isEmpty())
-        motif = problemeNom(entree.titre, QStringLiteral("Le titre du Tetravue"));
+    Inscription noms;
+    noms.numeroAdherent = entree.numeroAdherent;
+    noms.titre = entree.titre;
+    const QString cle = noms.cleAdherent();
+    const QString motif = noms.motifNomsDangereux();
     if (!motif.isEmpty())
-        return motif + QStringLiteral("\nCorrigez-le puis recommencez la création.");
+        return cle.isEmpty() ? motif : motif + QStringLiteral("\nCorrigez-le puis recommencez la création.");
 
     const QString dossier = QFileInfo(entree.dossierTravail).absoluteFilePath();
     for (const QString &nom :
@@ -196,7 +180,7 @@ ResultatConstruction construire(const EntreeTetravue &entree, const OperationsSh
     if (!refus.isEmpty())
         return echec(r, Issue::Refusee, refus);
 
-    const QString cle = SessionTetravue::CleAdherent(entree.numeroAdherent);
+    const QString cle = Inscription::CleAdherent(entree.numeroAdherent);
     const QString dossier = DirUtils::IncludeTrailingPathDelimiter(entree.dossierTravail);
 
     // Les fichiers de l'inscription précédente partent à la corbeille ; les sous-dossiers restent.
@@ -285,6 +269,36 @@ ResultatConstruction construire(const EntreeTetravue &entree, const OperationsSh
     r.fichiers << bordereau;
     r.issue = Issue::Complete;
     return r;
+}
+
+ResultatConstruction construire(const Inscription &inscription, const QString &dossierTravail,
+                                const OperationsShell &shell, const Rappel &rappel, const ModelePTE *modele) {
+    // L'inscription est prise telle qu'elle est maintenant : la fenêtre peut changer pendant la création.
+    const Inscription creee = inscription;
+    const EntreeTetravue entree = EntreeTetravue::depuis(creee, dossierTravail);
+    ResultatConstruction r;
+    const QString refus = verifierEntree(entree);
+    if (!refus.isEmpty())
+        return echec(r, ResultatConstruction::Issue::Refusee, refus);
+    // Les fichiers notés vont partir : une création manquée ne doit pas laisser croire qu'ils sont là.
+    QString erreur;
+    if (!DerniereInscription::oublier(dossierTravail, &erreur))
+        return echec(r, ResultatConstruction::Issue::Refusee, erreur);
+    r = construire(entree, shell, rappel, modele);
+    if (r.issue == ResultatConstruction::Issue::Complete &&
+        !DerniereInscription::ecrire(dossierTravail, creee, r.fichiers, &erreur))
+        return echec(r, ResultatConstruction::Issue::Echec, erreur);
+    return r;
+}
+
+QString Traitement(const ResultatConstruction &resultat, int image) {
+    if (image < 0 || image >= 4 || image >= resultat.fichiers.size())
+        return QString();
+    const TDimPhoto &taille = resultat.dimPhotos[image];
+    return QStringLiteral("%1 × %2 pixels : %3")
+        .arg(taille.Largeur)
+        .arg(taille.Hauteur)
+        .arg(QFileInfo(resultat.fichiers.at(image)).fileName());
 }
 
 } // namespace ConstructionTetravue

@@ -9,10 +9,12 @@
 #include <array>
 #include <functional>
 
+class Inscription;
 class ModelePTE;
 class OperationsShell;
 
-// Ce que la création d'un Tetravue reçoit : l'inscription telle qu'elle est à l'écran.
+// Ce que la création d'un Tetravue reçoit : l'inscription telle qu'elle est au moment de Créer,
+// avec le dossier où écrire.
 struct EntreeTetravue {
     QString numeroAdherent; // tel que saisi, tirets compris
     QString prenom;
@@ -24,6 +26,8 @@ struct EntreeTetravue {
     std::array<QString, 4> sources; // chemins des photographies A à D
     std::array<QImage, 4> apercus;  // leurs aperçus au quart
     QString dossierTravail;         // terminé par un séparateur
+
+    static EntreeTetravue depuis(const Inscription &inscription, const QString &dossierTravail);
 };
 
 // Étapes annoncées pendant la création, pour que la fenêtre montre où elle en est.
@@ -60,8 +64,8 @@ namespace ConstructionTetravue {
 
 using Rappel = std::function<void(const EtapeConstruction &)>;
 
-// Condition qui rend « Créer » possible : numéro de 12 caractères, titre non vide et les quatre
-// photographies présentes sur le disque. La fenêtre et la ligne de commande l'appliquent toutes deux.
+// Condition qui rend « Créer » possible (la règle de l'inscription) : numéro de 12 caractères,
+// titre non vide et les quatre photographies présentes sur le disque.
 bool ConditionCreer(const QString &numeroAdherent, const QString &titre,
                     const std::array<QString, 4> &sources);
 // La même condition, avec la première raison qui l'empêche dite en français ; vide quand elle tient.
@@ -88,5 +92,15 @@ bool RepertoireEstVide(const QString &dossier);
 // `modele` remplace le modèle embarqué (un modèle particulier, ou les tests) quand il est donné.
 ResultatConstruction construire(const EntreeTetravue &entree, const OperationsShell &shell,
                                 const Rappel &rappel = {}, const ModelePTE *modele = nullptr);
+
+// Créer, pour la fenêtre et la ligne de commande : la création ci-dessus, et la dernière inscription
+// créée notée dans le dossier de travail (oubliée avant que le dossier ne soit vidé, notée de
+// nouveau seulement quand les six fichiers sont écrits).
+ResultatConstruction construire(const Inscription &inscription, const QString &dossierTravail,
+                                const OperationsShell &shell, const Rappel &rappel = {},
+                                const ModelePTE *modele = nullptr);
+
+// Ce que la création a fait de l'image 0 à 3 (fichier produit et sa taille), pour l'inscription.
+QString Traitement(const ResultatConstruction &resultat, int image);
 
 } // namespace ConstructionTetravue

@@ -1,9 +1,10 @@
 #include "builder/ModelePTE.h"
 
+#include "files/EcritureAtomique.h"
+
 #include <QCollator>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace {
@@ -123,19 +124,16 @@ QByteArray ModelePTE::versOctets() const {
 
 bool ModelePTE::enregistrer(const QString &chemin, QString *erreur) const {
     const QString nom = QDir::toNativeSeparators(chemin);
-    QSaveFile fichier(chemin);
-    if (!fichier.open(QIODevice::WriteOnly)) {
-        signaler(
-            erreur,
-            QStringLiteral("Impossible de créer le fichier « %1 » : %2").arg(nom, fichier.errorString()));
+    QString raison;
+    switch (EcritureAtomique::ecrire(chemin, versOctets(), &raison)) {
+    case EcritureAtomique::Resultat::Ecrit:
+        return true;
+    case EcritureAtomique::Resultat::CreationImpossible:
+        signaler(erreur, QStringLiteral("Impossible de créer le fichier « %1 » : %2").arg(nom, raison));
         return false;
+    case EcritureAtomique::Resultat::EcritureEchouee:
+        break;
     }
-    const QByteArray octets = versOctets();
-    if (fichier.write(octets) != octets.size() || !fichier.commit()) {
-        signaler(
-            erreur,
-            QStringLiteral("Impossible d'écrire le fichier « %1 » : %2").arg(nom, fichier.errorString()));
-        return false;
-    }
-    return true;
+    signaler(erreur, QStringLiteral("Impossible d'écrire le fichier « %1 » : %2").arg(nom, raison));
+    return false;
 }

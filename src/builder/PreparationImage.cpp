@@ -3,10 +3,10 @@
 #include "builder/ApercuJpeg.h"
 #include "builder/ReechantillonneurMitchell.h"
 
+#include "files/CopieFichier.h"
+#include "files/EcritureAtomique.h"
+
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -21,21 +21,28 @@ void Noter(QString *erreur, const QString &texte) {
         *erreur = texte;
 }
 
+// Une raison du système, terminée par un point une seule fois.
+QString Phrase(const QString &raison) {
+    return raison.endsWith(QLatin1Char('.')) ? raison : raison + QLatin1Char('.');
+}
+
 // Écrit tout le contenu d'un coup : en cas d'échec l'ancien fichier reste intact.
 bool EcrireFichier(const QString &cible, const QByteArray &contenu, QString *erreur) {
-    QSaveFile fichier(cible);
-    if (!fichier.open(QIODevice::WriteOnly)) {
-        Noter(erreur, QStringLiteral("Impossible de créer le fichier « %1 » : %2.")
-                          .arg(Affiche(cible), fichier.errorString()));
+    QString raison;
+    switch (EcritureAtomique::ecrire(cible, contenu, &raison)) {
+    case EcritureAtomique::Resultat::Ecrit:
+        return true;
+    case EcritureAtomique::Resultat::CreationImpossible:
+        Noter(
+            erreur,
+            QStringLiteral("Impossible de créer le fichier « %1 » : %2").arg(Affiche(cible), Phrase(raison)));
         return false;
+    case EcritureAtomique::Resultat::EcritureEchouee:
+        break;
     }
-    if (fichier.write(contenu) != contenu.size() || !fichier.commit()) {
-        Noter(erreur, QStringLiteral("Impossible d'écrire le fichier « %1 » : %2.")
-                          .arg(Affiche(cible), fichier.errorString()));
-        fichier.cancelWriting();
-        return false;
-    }
-    return true;
+    Noter(erreur,
+          QStringLiteral("Impossible d'écrire le fichier « %1 » : %2").arg(Affiche(cible), Phrase(raison)));
+    return false;
 }
 
 } // namespace
@@ -99,48 +106,27 @@ TDimPhoto RedimensionnerImage(const QImage &apercu, const QString &cible, QStrin
 }
 
 bool CopierImage(const QString &source, const QString &cible, QString *erreur) {
-    QFile entree(source);
-    if (!QFileInfo(source).isFile()) {
+    const CopieFichier::Resultat copie = CopieFichier::copier(source, cible, false);
+    switch (copie.issue) {
+    case CopieFichier::Issue::Copie:
+        return true;
+    case CopieFichier::Issue::SourceIntrouvable:
+    case CopieFichier::Issue::SourceNonOrdinaire:
         Noter(erreur, QStringLiteral("Impossible de copier l'image « %1 » : le fichier n'existe plus.")
                           .arg(Affiche(source)));
         return false;
-    }
-    if (!entree.open(QIODevice::ReadOnly)) {
-        Noter(erreur, QStringLiteral("Impossible de copier l'image « %1 » : %2.")
-                          .arg(Affiche(source), entree.errorString()));
+    case CopieFichier::Issue::SourceIllisible:
+    case CopieFichier::Issue::LectureInterrompue:
+        Noter(erreur, QStringLiteral("Impossible de copier l'image « %1 » : %2")
+                          .arg(Affiche(source), Phrase(copie.raison)));
         return false;
+    case CopieFichier::Issue::CibleImpossible:
+    case CopieFichier::Issue::EcritureEchouee:
+        break;
     }
-    QSaveFile sortie(cible);
-    if (!sortie.open(QIODevice::WriteOnly)) {
-        Noter(erreur, QStringLiteral("Impossible de copier l'image « %1 » vers « %2 » : %3.")
-                          .arg(Affiche(source), Affiche(cible), sortie.errorString()));
-        return false;
-    }
-    constexpr qint64 Morceau = qint64(1) << 20;
-    QByteArray tampon(Morceau, Qt::Uninitialized);
-    for (;;) {
-        const qint64 lus = entree.read(tampon.data(), Morceau);
-        if (lus < 0) {
-            Noter(erreur, QStringLiteral("Impossible de copier l'image « %1 » : %2.")
-                              .arg(Affiche(source), entree.errorString()));
-            sortie.cancelWriting();
-            return false;
-        }
-        if (lus == 0)
-            break;
-        if (sortie.write(tampon.constData(), lus) != lus) {
-            Noter(erreur, QStringLiteral("Impossible de copier l'image « %1 » vers « %2 » : %3.")
-                              .arg(Affiche(source), Affiche(cible), sortie.errorString()));
-            sortie.cancelWriting();
-            return false;
-        }
-    }
-    if (!sortie.commit()) {
-        Noter(erreur, QStringLiteral("Impossible de copier l'image « %1 » vers « %2 » : %3.")
-                          .arg(Affiche(source), Affiche(cible), sortie.errorString()));
-        return false;
-    }
-    return true;
+    Noter(erreur, QStringLiteral("Impossible de copier l'image « %1 » vers « %2 » : %3")
+                      .arg(Affiche(source), Affiche(cible), Phrase(copie.raison)));
+    return false;
 }
 
 QString NomImagePreparee(const QString &cleAdherent, QChar lettre) {

@@ -1,14 +1,12 @@
 #include "delivery/EcrivainZip.h"
 
-#include "delivery/RaisonsFichier.h"
+#include "files/ErreurSysteme.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QtEndian>
 
-#include <filesystem>
-#include <system_error>
 #include <zlib.h>
 
 namespace {
@@ -65,12 +63,8 @@ void heureDos(const QDateTime &instant, quint16 *heure, quint16 *date) {
     *heure = quint16((temps.hour() << 11) | (temps.minute() << 5) | (temps.second() / 2));
 }
 
-std::filesystem::path cheminSysteme(const QString &chemin) {
-    return std::filesystem::path(chemin.toStdU16String());
-}
-
 QString entreGuillemets(const QString &chemin) {
-    return QStringLiteral("« ") + RaisonsFichier::cheminAffiche(chemin) + QStringLiteral(" »");
+    return QStringLiteral("« ") + ErreurSysteme::cheminAffiche(chemin) + QStringLiteral(" »");
 }
 
 } // namespace
@@ -80,7 +74,8 @@ EcrivainZip::EcrivainZip(const QString &cheminArchive)
 
 EcrivainZip::EcrivainZip(const QString &cheminArchive, const Limites &limites)
     : m_cheminArchive(cheminArchive)
-    , m_limites(limites) {}
+    , m_limites(limites)
+    , m_ecriture(cheminArchive) {}
 
 EcrivainZip::~EcrivainZip() {
     if (m_etat == Etat::Ouverte)
@@ -100,12 +95,7 @@ bool EcrivainZip::echouer(const QString &message, QString *erreur) {
 }
 
 void EcrivainZip::abandonner() {
-    if (m_fichier.isOpen())
-        m_fichier.close();
-    if (!m_cheminTemporaire.isEmpty()) {
-        QFile::remove(m_cheminTemporaire);
-        m_cheminTemporaire.clear();
-    }
+    m_ecriture.abandonner();
     m_tampon = QByteArray();
     if (m_etat == Etat::Ouverte)
         m_etat = Etat::Fermee;
@@ -117,27 +107,12 @@ bool EcrivainZip::ouvrir(QString *erreur) {
             *erreur = QStringLiteral("L'archive ") + nomAffiche() + QStringLiteral(" a déjà été ouverte.");
         return false;
     }
-    const QFileInfo infoArchive(m_cheminArchive);
-    const QString dossier = infoArchive.absolutePath();
-    // Nom neutre et caché : un reste éventuel ne porte pas la clé et ne sera jamais emballé.
-    for (int essai = 0; essai < 16; ++essai) {
-        const QString candidat = dossier + QStringLiteral("/.archive-en-cours-") +
-                                 QString::number(QRandomGenerator::global()->generate(), 16) +
-                                 QStringLiteral(".tmp");
-        m_fichier.setFileName(candidat);
-        if (m_fichier.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
-            m_cheminTemporaire = candidat;
-            break;
-        }
-        if (!QFileInfo::exists(candidat))
-            break;
-    }
-    if (m_cheminTemporaire.isEmpty()) {
+    QString raison;
+    if (!m_ecriture.ouvrir(&raison)) {
         m_etat = Etat::EnEchec;
         if (erreur)
             *erreur = QStringLiteral("L'archive ") + nomAffiche() +
-                      QStringLiteral(" ne peut pas être créée : ") + RaisonsFichier::raison(m_fichier) +
-                      QLatin1Char('.');
+                      QStringLiteral(" ne peut pas être créée : ") + raison;
         return false;
     }
     m_tampon.resize(TailleTampon);
@@ -149,11 +124,11 @@ bool EcrivainZip::ouvrir(QString *erreur) {
 }
 
 bool EcrivainZip::ecrire(const char *donnees, qint64 taille, QString *erreur) {
-    if (m_fichier.write(donnees, taille) == taille)
+    QString raison;
+    if (m_ecriture.ecrire(QByteArrayView(donnees, taille), &raison))
         return true;
     return echouer(QStringLiteral("Écriture impossible dans l'archive ") + nomAffiche() +
-                       QStringLiteral(" : ") + RaisonsFichier::raison(m_fichier) +
-                       QStringLiteral(". L'archive est abandonnée."),
+                       QStringLiteral(" : ") + raison + QStringLiteral(" L'archive est abandonnée."),
                    erreur);
 }
 
@@ -213,7 +188,7 @@ bool EcrivainZip::ajouterFichier(const QString &cheminFichier, QString *erreur) 
     QFile source(cheminFichier);
     if (!source.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return refuser(QStringLiteral("Le fichier ") + fichier + QStringLiteral(" ne peut pas être lu : ") +
-                       RaisonsFichier::raison(source) +
+                       ErreurSysteme::raison(source) +
                        QStringLiteral(" ; il n'a pas été ajouté à l'archive ") + nomAffiche() +
                        QLatin1Char('.'));
 
@@ -249,7 +224,7 @@ bool EcrivainZip::ajouterFichier(const QString &cheminFichier, QString *erreur) 
             break;
         if (n < 0)
             return echouer(QStringLiteral("Lecture du fichier ") + fichier +
-                               QStringLiteral(" interrompue : ") + RaisonsFichier::raison(source) +
+                               QStringLiteral(" interrompue : ") + ErreurSysteme::raison(source) +
                                QStringLiteral(". L'archive ") + nomAffiche() +
                                QStringLiteral(" est abandonnée."),
                            erreur);
@@ -274,12 +249,13 @@ bool EcrivainZip::ajouterFichier(const QString &cheminFichier, QString *erreur) 
     ajouter32(correction, entree.taille);
     ajouter32(correction, entree.taille);
     const quint64 fin = m_position + tailleLocale + lus;
-    if (!m_fichier.seek(qint64(entree.decalageEnTete) + PositionCrcEnTeteLocal) ||
-        !ecrire(correction.constData(), correction.size(), erreur) || !m_fichier.seek(qint64(fin))) {
+    QString raison;
+    if (!m_ecriture.positionner(qint64(entree.decalageEnTete) + PositionCrcEnTeteLocal, &raison) ||
+        !ecrire(correction.constData(), correction.size(), erreur) ||
+        !m_ecriture.positionner(qint64(fin), &raison)) {
         if (m_etat == Etat::Ouverte)
             return echouer(QStringLiteral("Écriture impossible dans l'archive ") + nomAffiche() +
-                               QStringLiteral(" : ") + RaisonsFichier::raison(m_fichier) +
-                               QStringLiteral(". L'archive est abandonnée."),
+                               QStringLiteral(" : ") + raison + QStringLiteral(" L'archive est abandonnée."),
                            erreur);
         return false;
     }
@@ -332,22 +308,12 @@ bool EcrivainZip::terminer(QString *erreur) {
     if (!ecrire(central.constData(), central.size(), erreur))
         return false;
 
-    m_fichier.close();
-    if (m_fichier.error() != QFileDevice::NoError)
-        return echouer(QStringLiteral("Écriture impossible dans l'archive ") + nomAffiche() +
-                           QStringLiteral(" : ") + RaisonsFichier::raison(m_fichier) +
-                           QStringLiteral(". L'archive est abandonnée."),
-                       erreur);
-
-    // Le renommage remplace d'un coup une ancienne archive du même nom.
-    std::error_code code;
-    std::filesystem::rename(cheminSysteme(m_cheminTemporaire), cheminSysteme(m_cheminArchive), code);
-    if (code)
+    // Vidage, synchronisation et renommage : l'archive remplace d'un coup une ancienne du même nom.
+    QString raison;
+    if (!m_ecriture.valider(&raison))
         return echouer(QStringLiteral("L'archive ") + nomAffiche() +
-                           QStringLiteral(" n'a pas pu être mise en place : ") +
-                           QString::fromLocal8Bit(code.message()) + QLatin1Char('.'),
+                           QStringLiteral(" n'a pas pu être mise en place : ") + raison,
                        erreur);
-    m_cheminTemporaire.clear();
     m_tampon = QByteArray();
     m_etat = Etat::Terminee;
     return true;

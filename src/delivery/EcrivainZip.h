@@ -1,16 +1,18 @@
 #pragma once
 
+#include "files/EcritureAtomique.h"
+
 #include <QByteArray>
-#include <QFile>
 #include <QList>
 #include <QString>
 
 // Écrivain d'archives ZIP classiques (sans ZIP64) dont les entrées sont stockées sans compression.
 // Chaque fichier est lu une seule fois, par blocs : le CRC-32 est calculé au passage et l'en-tête
 // local est complété ensuite par un retour en arrière dans l'archive.
-// L'archive est écrite sous un nom temporaire dans son dossier et ne prend son nom qu'une fois
-// complète : une archive abandonnée ou interrompue ne laisse jamais de fichier final partiel, et
-// une ancienne archive du même nom reste intacte jusqu'au remplacement.
+// L'archive passe par l'écriture sûre : écrite sous un nom temporaire neutre dans son dossier, elle ne
+// prend son nom qu'une fois complète et sur le disque ; une archive abandonnée ou interrompue ne
+// laisse jamais de fichier final partiel, et une ancienne archive du même nom reste intacte jusqu'au
+// remplacement.
 class EcrivainZip {
 public:
     // Limites du format classique : 0xFFFFFFFF et 0xFFFF sont réservés par ZIP64 comme marqueurs,
@@ -65,9 +67,8 @@ private:
     QString nomAffiche() const;
 
     QString m_cheminArchive;
-    QString m_cheminTemporaire;
     Limites m_limites;
-    QFile m_fichier;
+    EcritureAtomique m_ecriture;
     QList<EntreeCentrale> m_entrees;
     QByteArray m_tampon;
     quint64 m_position = 0;      // octets déjà écrits

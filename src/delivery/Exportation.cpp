@@ -1,89 +1,68 @@
 #include "delivery/Exportation.h"
 
-#include "app/DirUtils.h"
-#include "delivery/RaisonsFichier.h"
+#include "files/CopieFichier.h"
+#include "files/DirUtils.h"
+#include "files/ErreurSysteme.h"
+#include "inscription/Inscription.h"
 
-#include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include <cerrno>
 
 namespace {
-
-constexpr qint64 TailleTampon = 256 * 1024;
 
 QString nomDeFichier(const QString &chemin) {
     const QString normalise = QDir::fromNativeSeparators(chemin);
     return normalise.mid(normalise.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-// Copie en remplaçant la cible ; la copie est écrite à côté puis renommée, si bien qu'un échec
-// laisse en place l'éventuelle copie précédente. L'heure de dernière écriture suit la source.
+// Copie en remplaçant la cible ; un échec laisse en place l'éventuelle copie précédente. L'heure
+// de dernière écriture suit la source.
 bool copierEnRemplacant(const QString &source, const QString &cible, QString *raison) {
-    const QFileInfo infoSource(source);
-    if (!infoSource.exists()) {
-        *raison = QStringLiteral("le fichier source est introuvable (") +
-                  RaisonsFichier::cheminAffiche(source) + QLatin1Char(')');
-        return false;
-    }
-    if (!infoSource.isFile()) {
-        *raison = QStringLiteral("la source n'est pas un fichier ordinaire (") +
-                  RaisonsFichier::cheminAffiche(source) + QLatin1Char(')');
-        return false;
-    }
+    // La source d'abord : une source absente se dit comme telle, quelle que soit la cible.
     const QFileInfo infoCible(cible);
-    if (infoCible.isDir()) {
-        *raison = QStringLiteral("un dossier du même nom occupe la place de la copie");
-        return false;
+    if (QFileInfo(source).isFile()) {
+        if (infoCible.isDir()) {
+            *raison = QStringLiteral("un dossier du même nom occupe la place de la copie");
+            return false;
+        }
+        // Comme sous Windows, une copie marquée en lecture seule n'est pas remplacée.
+        if (infoCible.exists() && !infoCible.isWritable()) {
+            *raison = QStringLiteral("la copie déjà présente est protégée en écriture");
+            return false;
+        }
     }
-    if (infoCible.exists() && !infoCible.isWritable()) {
-        *raison = QStringLiteral("la copie déjà présente est protégée en écriture");
-        return false;
-    }
-
-    QFile entree(source);
-    if (!entree.open(QIODevice::ReadOnly)) {
-        *raison = QStringLiteral("le fichier source ne peut pas être lu : ") + RaisonsFichier::raison(entree);
-        return false;
-    }
-    QSaveFile sortie(cible);
-    if (!sortie.open(QIODevice::WriteOnly)) {
+    const CopieFichier::Resultat copie = CopieFichier::copier(source, cible, true);
+    switch (copie.issue) {
+    case CopieFichier::Issue::Copie:
+        return true;
+    case CopieFichier::Issue::SourceIntrouvable:
+        *raison = QStringLiteral("le fichier source est introuvable (") +
+                  ErreurSysteme::cheminAffiche(source) + QLatin1Char(')');
+        break;
+    case CopieFichier::Issue::SourceNonOrdinaire:
+        *raison = QStringLiteral("la source n'est pas un fichier ordinaire (") +
+                  ErreurSysteme::cheminAffiche(source) + QLatin1Char(')');
+        break;
+    case CopieFichier::Issue::SourceIllisible:
+        *raison = QStringLiteral("le fichier source ne peut pas être lu : ") + copie.raison;
+        break;
+    case CopieFichier::Issue::LectureInterrompue:
+        *raison = QStringLiteral("lecture du fichier source interrompue : ") + copie.raison;
+        break;
+    case CopieFichier::Issue::CibleImpossible:
         *raison = QStringLiteral(
                       "écriture refusée dans le dossier d'exportation (support protégé en écriture ?) : ") +
-                  RaisonsFichier::raison(sortie);
-        return false;
-    }
-    QByteArray tampon(TailleTampon, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = entree.read(tampon.data(), TailleTampon);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            *raison =
-                QStringLiteral("lecture du fichier source interrompue : ") + RaisonsFichier::raison(entree);
-            sortie.cancelWriting();
-            return false;
-        }
-        if (sortie.write(tampon.constData(), n) != n) {
-            *raison = sortie.error() == QFileDevice::ResourceError
-                          ? QStringLiteral("le support est plein")
-                          : QStringLiteral("écriture interrompue : ") + RaisonsFichier::raison(sortie);
-            sortie.cancelWriting();
-            return false;
-        }
-    }
-    // Comme une copie de l'explorateur : la copie garde l'heure de la source.
-    if (sortie.flush())
-        sortie.setFileTime(infoSource.lastModified(), QFileDevice::FileModificationTime);
-    if (!sortie.commit()) {
-        *raison = sortie.error() == QFileDevice::ResourceError
+                  copie.raison;
+        break;
+    case CopieFichier::Issue::EcritureEchouee:
+        *raison = copie.codeErreur == ENOSPC || copie.codeErreur == EDQUOT
                       ? QStringLiteral("le support est plein")
-                      : QStringLiteral("la copie n'a pas pu être mise en place : ") +
-                            RaisonsFichier::raison(sortie);
-        return false;
+                      : QStringLiteral("écriture interrompue : ") + copie.raison;
+        break;
     }
-    return true;
+    return false;
 }
 
 QString messageEchecs(const QString &dossierExportation, const QStringList &echecs, qsizetype total) {
@@ -93,7 +72,7 @@ QString messageEchecs(const QString &dossierExportation, const QStringList &eche
                       QStringLiteral(" sur ") + QString::number(total) +
                       (nombre > 1 ? QStringLiteral(" n'ont pas été copiés dans :\n")
                                   : QStringLiteral(" n'a pas été copié dans :\n")) +
-                      RaisonsFichier::cheminAffiche(dossierExportation);
+                      ErreurSysteme::cheminAffiche(dossierExportation);
     for (const QString &ligne : echecs)
         message += QStringLiteral("\n- ") + ligne;
     return message;
@@ -132,8 +111,7 @@ Exportation::Resultat Exportation::Exporter(const QString &dossierDuSelecteur, c
     const QString dossierSansSeparateur = choisi + numeroAdherent;
     if (!DirUtils::DirectoryExists(dossierSansSeparateur) && !QDir().mkdir(dossierSansSeparateur)) {
         resultat.message = QStringLiteral("Impossible de créer les répertoires dans :") +
-                           RaisonsFichier::cheminAffiche(choisi) +
-                           QStringLiteral("\rExportation abandonnée.");
+                           ErreurSysteme::cheminAffiche(choisi) + QStringLiteral("\rExportation abandonnée.");
         return resultat;
     }
     resultat.dossierExportation = dossierSansSeparateur + QLatin1Char('/');
@@ -147,10 +125,10 @@ Exportation::Resultat Exportation::Exporter(const QString &dossierDuSelecteur, c
             continue;
         }
         if (nom.isEmpty())
-            raison = QStringLiteral("le chemin « ") + RaisonsFichier::cheminAffiche(source) +
+            raison = QStringLiteral("le chemin « ") + ErreurSysteme::cheminAffiche(source) +
                      QStringLiteral(" » ne désigne pas un fichier");
         resultat.fichiersNonCopies.append(source);
-        echecs.append((nom.isEmpty() ? RaisonsFichier::cheminAffiche(source) : nom) + QStringLiteral(" : ") +
+        echecs.append((nom.isEmpty() ? ErreurSysteme::cheminAffiche(source) : nom) + QStringLiteral(" : ") +
                       raison + QLatin1Char('.'));
     }
 
@@ -159,4 +137,9 @@ Exportation::Resultat Exportation::Exporter(const QString &dossierDuSelecteur, c
                            ? MessageSucces
                            : messageEchecs(resultat.dossierExportation, echecs, fichiersAExporter.size());
     return resultat;
+}
+
+Exportation::Resultat Exportation::Exporter(const QString &dossierDuSelecteur, const Inscription &inscription,
+                                            const QStringList &fichiersAExporter) {
+    return Exporter(dossierDuSelecteur, inscription.numeroAdherent, fichiersAExporter);
 }

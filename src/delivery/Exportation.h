@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class Inscription;
+
 // Copie des fichiers produits dans un sous-dossier du dossier choisi, nommé d'après le numéro
 // d'adhérent tel que saisi : plusieurs inscriptions tiennent ainsi côte à côte sur un support.
 class Exportation {
@@ -29,5 +31,8 @@ public:
     // Crée le dossier d'exportation sur un seul niveau s'il manque, puis copie chaque fichier sous
     // son nom en remplaçant une copie précédente. Les copies manquées sont nommées dans le message.
     static Resultat Exporter(const QString &dossierDuSelecteur, const QString &numeroAdherent,
+                             const QStringList &fichiersAExporter);
+    // L'exportation de l'inscription : son numéro nomme le sous-dossier.
+    static Resultat Exporter(const QString &dossierDuSelecteur, const Inscription &inscription,
                              const QStringList &fichiersAExporter);
 };

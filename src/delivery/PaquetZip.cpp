@@ -1,9 +1,9 @@
 #include "delivery/PaquetZip.h"
 
-#include "app/DirUtils.h"
-#include "app/SessionTetravue.h"
 #include "delivery/EcrivainZip.h"
-#include "delivery/RaisonsFichier.h"
+#include "files/DirUtils.h"
+#include "files/ErreurSysteme.h"
+#include "inscription/Inscription.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,13 +19,12 @@ QString entreGuillemets(const QString &texte) {
 
 QString PaquetZip::CheminPaquet(const QString &repertoireDestination, const QString &numeroAdherent) {
     return DirUtils::IncludeTrailingPathDelimiter(repertoireDestination) +
-           SessionTetravue::CleAdherent(numeroAdherent) + QStringLiteral(".zip");
+           Inscription::CleAdherent(numeroAdherent) + QStringLiteral(".zip");
 }
 
-QString PaquetZip::CodeRegion(bool national, const QString &numeroAdherent) {
-    if (national)
-        return QStringLiteral("00");
-    return numeroAdherent.left(2);
+PaquetZip::Resultat PaquetZip::Construire(const QString &repertoireDestination,
+                                          const Inscription &inscription, const Progression &progression) {
+    return Construire(repertoireDestination, inscription.numeroAdherent, progression);
 }
 
 PaquetZip::Resultat PaquetZip::Construire(const QString &repertoireDestination, const QString &numeroAdherent,
@@ -43,14 +42,14 @@ PaquetZip::Resultat PaquetZip::Construire(const QString &repertoireDestination, 
             QStringLiteral("Le dossier de travail n'est pas défini : le paquet à transférer ne peut "
                            "pas être créé."));
     // Une clé vide prendrait tout le dossier ; un séparateur ferait sortir le paquet du dossier.
-    const QString cle = SessionTetravue::CleAdherent(numeroAdherent);
+    const QString cle = Inscription::CleAdherent(numeroAdherent);
     if (cle.isEmpty() || cle.contains(QLatin1Char('/')) || cle.contains(QLatin1Char('\\')) ||
         cle == QStringLiteral("."))
         return erreur(QStringLiteral("Le numéro d'adhérent ") + entreGuillemets(numeroAdherent) +
                       QStringLiteral(" ne permet pas de nommer le paquet à transférer."));
 
     resultat.cheminPaquet = CheminPaquet(repertoireDestination, numeroAdherent);
-    const QString paquetAffiche = entreGuillemets(RaisonsFichier::cheminAffiche(resultat.cheminPaquet));
+    const QString paquetAffiche = entreGuillemets(ErreurSysteme::cheminAffiche(resultat.cheminPaquet));
 
     // Un ancien paquet resté en place serait listé, et même emballé dans le nouveau.
     const QFileInfo ancien(resultat.cheminPaquet);
@@ -58,7 +57,7 @@ PaquetZip::Resultat PaquetZip::Construire(const QString &repertoireDestination, 
         QFile fichier(resultat.cheminPaquet);
         if (!fichier.remove())
             return erreur(QStringLiteral("L'ancien paquet ") + paquetAffiche +
-                          QStringLiteral(" ne peut pas être supprimé : ") + RaisonsFichier::raison(fichier) +
+                          QStringLiteral(" ne peut pas être supprimé : ") + ErreurSysteme::raison(fichier) +
                           QLatin1Char('.'));
     }
 

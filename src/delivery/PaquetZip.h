@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <functional>
 
+class Inscription;
+
 // Paquet ZIP d'une inscription : les fichiers du dossier de travail qui portent la clé
 // d'adhérent, stockés sous leur nom nu dans « clé.zip » au même endroit.
 class PaquetZip {
@@ -31,12 +33,11 @@ public:
     // Dossier de travail (terminé par un séparateur) + clé + « .zip ».
     static QString CheminPaquet(const QString &repertoireDestination, const QString &numeroAdherent);
 
-    // Code de région remis au transfert : « 00 » pour le national, sinon les deux premiers
-    // caractères du numéro tel que saisi.
-    static QString CodeRegion(bool national, const QString &numeroAdherent);
-
     // Supprime l'ancien paquet, liste le dossier de travail et, s'il a au moins une entrée,
     // emballe celles dont le chemin complet contient la clé (sensible à la casse).
     static Resultat Construire(const QString &repertoireDestination, const QString &numeroAdherent,
+                               const Progression &progression = {});
+    // Le paquet de l'inscription : sa clé d'adhérent le nomme et choisit les fichiers.
+    static Resultat Construire(const QString &repertoireDestination, const Inscription &inscription,
                                const Progression &progression = {});
 };

@@ -12,8 +12,8 @@ PairFTPScripte::PairFTPScripte(QObject *parent)
 
 PairFTPScripte::~PairFTPScripte() = default;
 
-bool PairFTPScripte::ecouter(const QHostAddress &adresse) {
-    return m_serveur->listen(adresse, 0);
+bool PairFTPScripte::ecouter(const QHostAddress &adresse, quint16 port) {
+    return m_serveur->listen(adresse, port);
 }
 
 quint16 PairFTPScripte::port() const {

@@ -40,7 +40,7 @@ public:
     explicit PairFTPScripte(QObject *parent = nullptr);
     ~PairFTPScripte() override;
 
-    bool ecouter(const QHostAddress &adresse = QHostAddress(QHostAddress::LocalHost));
+    bool ecouter(const QHostAddress &adresse = QHostAddress(QHostAddress::LocalHost), quint16 port = 0);
     quint16 port() const;
 
     // Réglages du scénario.

@@ -1,12 +1,10 @@
 #include "delivery/ftp/SessionFTP.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QHostAddress>
+#include <QIODevice>
+#include <QScopedValueRollback>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
-#include <climits>
 
 Q_LOGGING_CATEGORY(lcFTP, "tetravue.ftp", QtWarningMsg)
 
@@ -16,16 +14,28 @@ QString enMs(int ms) {
     return QString::number(ms) + QStringLiteral(" ms");
 }
 
+const QString TexteNomRefuse =
+    QStringLiteral("Nom refusé : il contient un retour à la ligne ou un caractère nul.");
+
+// Au-delà, un serveur qui ne donne que des réponses préliminaires est tenu pour muet.
+constexpr int PreliminairesMax = 16;
+
 } // namespace
 
 SessionFTP::SessionFTP(const DelaisFTP &delais, QObject *parent)
     : QObject(parent)
-    , m_delais(delais) {}
+    , m_delais(delais) {
+    m_delai.setSingleShot(true);
+    connect(&m_delai, &QTimer::timeout, this, &SessionFTP::surDelaiDepasse);
+}
 
 SessionFTP::~SessionFTP() {
     fermerDonnees();
-    if (m_controle)
+    if (m_controle) {
+        // Rien ne doit plus revenir vers une session en cours de destruction.
+        m_controle->disconnect(this);
         m_controle->abort();
+    }
 }
 
 bool SessionFTP::nomAcceptable(const QString &nom) {
@@ -36,33 +46,22 @@ bool SessionFTP::nomAcceptable(const QString &nom) {
 }
 
 bool SessionFTP::estOuverte() const {
-    return !m_rompue && controleConnecte();
+    return !m_rompue && m_controle && m_controle->state() == QAbstractSocket::ConnectedState;
 }
 
-bool SessionFTP::controleConnecte() const {
-    return m_controle && m_controle->state() == QAbstractSocket::ConnectedState;
-}
-
-// Seul endroit où l'état change.
-void SessionFTP::changerAttente(Attente attente) {
+// Seul endroit où l'état change ; le délai d'attente suit l'état.
+void SessionFTP::changerAttente(Attente attente, int delaiMs) {
     if (attente != m_attente)
         qCDebug(lcFTP) << "attente" << m_attente << "->" << attente;
     m_attente = attente;
+    if (delaiMs > 0)
+        m_delai.start(delaiMs);
+    else
+        m_delai.stop();
 }
 
-void SessionFTP::rompre(const QString &raison) {
-    qCDebug(lcFTP) << "rupture :" << raison;
-    m_erreur = raison;
-    m_rompue = true;
-    m_reponseFinale.reset();
-    fermerDonnees();
-    if (m_controle)
-        m_controle->abort();
-    liberer();
-}
-
-bool SessionFTP::debuterOperation() {
-    if (!estOuverte()) {
+bool SessionFTP::debuterOperation(Operation operation) {
+    if (operation != Operation::Connexion && !estOuverte()) {
         m_erreur = QStringLiteral("Pas de connexion au serveur FTP.");
         return false;
     }
@@ -71,38 +70,58 @@ bool SessionFTP::debuterOperation() {
         return false;
     }
     m_erreur.clear();
+    m_operation = operation;
+    m_preliminaires = 0;
     return true;
 }
 
-// Fait tourner les événements (sans entrées utilisateur) jusqu'à `fini` ou l'échéance, que
-// `fini` peut repousser. Faux quand l'échéance est passée.
-bool SessionFTP::attendre(QDeadlineTimer &echeance, const std::function<bool()> &fini) {
-    if (!QCoreApplication::instance())
-        return fini();
-    QEventLoop boucle;
-    QTimer reveil;
-    reveil.setSingleShot(true);
-    while (!fini()) {
-        if (echeance.hasExpired())
-            return false;
-        reveil.start(int(std::min<qint64>(echeance.remainingTime(), INT_MAX)));
-        boucle.processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
-    }
-    return true;
-}
-
-void SessionFTP::lireControle() {
-    if (!m_controle || m_controle->bytesAvailable() == 0)
+void SessionFTP::finir(bool reussi) {
+    // Jamais pendant l'appel qui a lancé l'opération : l'appelant n'a pas encore écouté.
+    if (m_dansAppel) {
+        finirPlusTard(reussi);
         return;
-    m_lecteur.ajouter(m_controle->readAll());
+    }
+    changerAttente(Attente::Aucune, 0);
+    m_operation = Operation::Aucune;
+    m_source = nullptr;
+    m_reponseFinale.reset();
+    qCDebug(lcFTP) << "fin d'opération" << (reussi ? "réussie" : "manquée") << m_erreur;
+    emit termine(reussi);
 }
 
-bool SessionFTP::envoyer(const QString &verbe, const QString &argument, Attente attente) {
+void SessionFTP::finirPlusTard(bool reussi) {
+    changerAttente(Attente::Aucune, 0);
+    m_finEnAttente = true;
+    QTimer::singleShot(0, this, [this, reussi] {
+        m_finEnAttente = false;
+        finir(reussi);
+    });
+}
+
+void SessionFTP::echouer(const QString &raison) {
+    m_erreur = raison;
+    finir(false);
+}
+
+void SessionFTP::rompre(const QString &raison) {
+    qCDebug(lcFTP) << "rupture :" << raison;
+    m_erreur = raison;
+    m_rompue = true;
+    fermerDonnees();
+    if (m_controle)
+        m_controle->abort();
+    if (m_operation != Operation::Aucune)
+        finir(false);
+    else
+        changerAttente(Attente::Aucune, 0);
+}
+
+bool SessionFTP::envoyerCommande(const QString &verbe, const QString &argument, Attente attente) {
     if (!nomAcceptable(argument)) {
-        m_erreur = QStringLiteral("Nom refusé : il contient un retour à la ligne ou un caractère nul.");
+        m_erreur = TexteNomRefuse;
         return false;
     }
-    if (!controleConnecte()) {
+    if (!m_controle || m_controle->state() != QAbstractSocket::ConnectedState) {
         m_erreur = QStringLiteral("Pas de connexion au serveur FTP.");
         return false;
     }
@@ -111,77 +130,18 @@ bool SessionFTP::envoyer(const QString &verbe, const QString &argument, Attente 
         qCDebug(lcFTP) << "-> PASS ****";
     else
         qCDebug(lcFTP) << "->" << ligne;
-    changerAttente(attente);
+    m_preliminaires = 0;
+    changerAttente(attente, attente == Attente::Quit ? m_delais.fermetureMs : m_delais.reponseMs);
     m_controle->write(ligne.toUtf8() + "\r\n");
     m_controle->flush();
     return true;
 }
 
-std::optional<ReponseFTP> SessionFTP::attendreReponse(int delaiMs) {
-    QDeadlineTimer echeance(delaiMs);
-    attendre(echeance, [this] {
-        lireControle();
-        return m_lecteur.reponseDisponible() || m_lecteur.enErreur() || !controleConnecte();
-    });
-    lireControle();
-    if (m_lecteur.reponseDisponible()) {
-        ReponseFTP reponse = m_lecteur.prendre();
-        m_dernierCode = reponse.code;
-        qCDebug(lcFTP) << "<-" << reponse.lignes;
-        return reponse;
-    }
-    if (m_lecteur.enErreur())
-        rompre(QStringLiteral("Réponse du serveur FTP illisible : %1.").arg(m_lecteur.erreur()));
-    else if (!controleConnecte())
-        rompre(QStringLiteral("Le serveur FTP a fermé la connexion."));
-    else
-        rompre(
-            QStringLiteral("Le serveur FTP n'a pas répondu dans le délai imparti (%1).").arg(enMs(delaiMs)));
-    return std::nullopt;
-}
-
-// Saute les réponses préliminaires (1xx), en nombre borné.
-std::optional<ReponseFTP> SessionFTP::attendreReponseFinale(int delaiMs) {
-    for (int i = 0; i < 16; ++i) {
-        std::optional<ReponseFTP> reponse = attendreReponse(delaiMs);
-        if (!reponse || !reponse->estPreliminaire())
-            return reponse;
-    }
-    rompre(QStringLiteral("Le serveur FTP n'envoie que des réponses préliminaires."));
-    return std::nullopt;
-}
-
-std::optional<ReponseFTP> SessionFTP::commande(const QString &verbe, const QString &argument,
-                                               Attente attente) {
-    if (!envoyer(verbe, argument, attente))
-        return std::nullopt;
-    return attendreReponseFinale(m_delais.reponseMs);
-}
-
-bool SessionFTP::accepter(const std::optional<ReponseFTP> &reponse, int classe, const QString &quoi) {
-    if (!reponse)
-        return false;
-    liberer();
-    if (reponse->code / 100 == classe)
-        return true;
-    m_erreur = QStringLiteral("%1 : le serveur FTP a répondu « %2 ».").arg(quoi, reponse->texte());
-    return false;
-}
-
-bool SessionFTP::commandeSimple(const QString &verbe, const QString &argument, Attente attente,
-                                const QString &quoi) {
-    if (!debuterOperation())
-        return false;
-    const std::optional<ReponseFTP> reponse = commande(verbe, argument, attente);
-    if (!reponse) {
-        liberer();
-        return false;
-    }
-    return accepter(reponse, 2, quoi);
-}
+// --- Connexion et identification ---
 
 bool SessionFTP::connecter(const QString &hote, quint16 port, const QString &utilisateur,
                            const QString &motDePasse, const QString &compte) {
+    const QScopedValueRollback appel(m_dansAppel, true);
     if (m_controle) {
         m_erreur = QStringLiteral("Session FTP déjà utilisée.");
         return false;
@@ -192,224 +152,413 @@ bool SessionFTP::connecter(const QString &hote, quint16 port, const QString &uti
         m_rompue = true;
         return false;
     }
+    if (!debuterOperation(Operation::Connexion))
+        return false;
+    m_hote = hote;
+    m_port = port;
+    m_utilisateur = utilisateur;
+    m_motDePasse = motDePasse;
+    m_compte = compte;
+
     m_controle = new QTcpSocket(this);
     // Le lecteur borne les lignes ; ce tampon borne ce que Qt garde avant lui.
     m_controle->setReadBufferSize(64 * 1024);
+    connect(m_controle, &QTcpSocket::connected, this, &SessionFTP::surConnecte);
     connect(m_controle, &QTcpSocket::readyRead, this, &SessionFTP::lireControle);
-
-    changerAttente(Attente::Connexion);
+    connect(m_controle, &QTcpSocket::errorOccurred, this, &SessionFTP::surErreurControle);
+    connect(m_controle, &QTcpSocket::disconnected, this, &SessionFTP::surDeconnexionControle);
+    changerAttente(Attente::Connexion, m_delais.connexionMs);
     m_controle->connectToHost(hote, port);
-    QDeadlineTimer echeance(m_delais.connexionMs);
-    attendre(echeance, [this] {
-        const auto etat = m_controle->state();
-        return etat == QAbstractSocket::ConnectedState || etat == QAbstractSocket::UnconnectedState;
-    });
-    if (m_controle->state() != QAbstractSocket::ConnectedState) {
-        const bool delaiDepasse = m_controle->state() != QAbstractSocket::UnconnectedState;
-        const QString raison =
-            delaiDepasse ? QStringLiteral("Le serveur FTP %1 (port %2) n'a pas répondu dans le délai "
-                                          "imparti (%3).")
-                               .arg(hote, QString::number(port), enMs(m_delais.connexionMs))
-                         : QStringLiteral("Impossible de joindre le serveur FTP %1 (port %2) : %3.")
-                               .arg(hote, QString::number(port), m_controle->errorString());
-        rompre(raison);
-        return false;
-    }
-
-    changerAttente(Attente::Accueil);
-    std::optional<ReponseFTP> reponse = attendreReponseFinale(m_delais.reponseMs);
-    if (!reponse)
-        return false;
-    if (reponse->code != 220) {
-        rompre(QStringLiteral("Le serveur FTP refuse la connexion : « %1 ».").arg(reponse->texte()));
-        return false;
-    }
-
-    reponse = commande(QStringLiteral("USER"), utilisateur, Attente::User);
-    if (reponse && reponse->code == 331)
-        reponse = commande(QStringLiteral("PASS"), motDePasse, Attente::Pass);
-    if (reponse && reponse->code == 332)
-        reponse = commande(QStringLiteral("ACCT"), compte, Attente::Acct);
-    if (!reponse) {
-        if (!m_rompue)
-            rompre(m_erreur);
-        return false;
-    }
-    if (reponse->code != 230 && reponse->code != 202) {
-        rompre(QStringLiteral("Identification refusée par le serveur FTP : « %1 ».").arg(reponse->texte()));
-        return false;
-    }
-
-    // Extensions : MLSD pour des listes sûres à lire, UTF8 pour les noms accentués.
-    reponse = commande(QStringLiteral("FEAT"), QString(), Attente::Feat);
-    if (!reponse)
-        return false;
-    if (reponse->code == 211) {
-        for (qsizetype i = 1; i + 1 < reponse->lignes.size(); ++i) {
-            const QString extension = reponse->lignes.at(i).trimmed().toUpper();
-            if (extension.startsWith(QLatin1String("MLST")))
-                m_mlsd = true;
-            else if (extension == QLatin1String("UTF8"))
-                m_utf8 = true;
-        }
-    }
-    if (m_utf8 && !commande(QStringLiteral("OPTS"), QStringLiteral("UTF8 ON"), Attente::Opts))
-        return false;
-    // Tout passe en binaire ; certains serveurs refusent aussi SIZE en mode texte.
-    reponse = commande(QStringLiteral("TYPE"), QStringLiteral("I"), Attente::Type);
-    if (!reponse)
-        return false;
-    if (!reponse->estPositive()) {
-        rompre(QStringLiteral("Le serveur FTP refuse le mode binaire : « %1 ».").arg(reponse->texte()));
-        return false;
-    }
-    liberer();
-    m_erreur.clear();
     return true;
 }
 
-void SessionFTP::quitter() {
-    if (estOuverte() && estLibre() && envoyer(QStringLiteral("QUIT"), QString(), Attente::Quit))
-        attendreReponse(m_delais.fermetureMs);
+void SessionFTP::surConnecte() {
+    if (m_attente == Attente::Connexion)
+        changerAttente(Attente::Accueil, m_delais.reponseMs);
+}
+
+void SessionFTP::surErreurControle() {
+    if (m_rompue)
+        return;
+    if (m_attente == Attente::Connexion) {
+        rompre(QStringLiteral("Impossible de joindre le serveur FTP %1 (port %2) : %3.")
+                   .arg(m_hote, QString::number(m_port), m_controle->errorString()));
+        return;
+    }
+    if (m_controle->state() != QAbstractSocket::ConnectedState)
+        surDeconnexionControle();
+}
+
+void SessionFTP::surDeconnexionControle() {
+    if (m_rompue)
+        return;
+    // Une dernière réponse (421, 221...) a pu arriver juste avant la fermeture.
+    lireControle();
+    if (m_rompue)
+        return;
+    if (m_attente == Attente::Quit) {
+        m_rompue = true;
+        fermerDonnees();
+        finir(true);
+        return;
+    }
+    rompre(QStringLiteral("Le serveur FTP a fermé la connexion."));
+}
+
+void SessionFTP::lireControle() {
+    if (!m_controle)
+        return;
+    const QByteArray recu = m_controle->readAll();
+    if (recu.isEmpty())
+        return;
+    m_lecteur.ajouter(recu);
+    const QPointer<SessionFTP> vivante(this);
+    while (vivante && !m_rompue && m_lecteur.reponseDisponible()) {
+        const ReponseFTP reponse = m_lecteur.prendre();
+        m_dernierCode = reponse.code;
+        qCDebug(lcFTP) << "<-" << reponse.lignes;
+        traiterReponse(reponse);
+    }
+    if (vivante && !m_rompue && m_lecteur.enErreur())
+        rompre(QStringLiteral("Réponse du serveur FTP illisible : %1.").arg(m_lecteur.erreur()));
+}
+
+void SessionFTP::traiterReponse(const ReponseFTP &reponse) {
+    const bool transfert = m_attente == Attente::OuvertureTransfert || m_attente == Attente::Donnees ||
+                           m_attente == Attente::FermetureDonnees || m_attente == Attente::FinTransfert;
+    if (reponse.estPreliminaire() && !transfert && m_attente != Attente::Aucune) {
+        if (++m_preliminaires > PreliminairesMax)
+            rompre(QStringLiteral("Le serveur FTP n'envoie que des réponses préliminaires."));
+        else
+            m_delai.start(m_attente == Attente::Quit ? m_delais.fermetureMs : m_delais.reponseMs);
+        return;
+    }
+    switch (m_attente) {
+    case Attente::Accueil:
+    case Attente::User:
+    case Attente::Pass:
+    case Attente::Acct:
+    case Attente::Feat:
+    case Attente::Opts:
+    case Attente::Type:
+        repondreConnexion(reponse);
+        return;
+    case Attente::Pwd:
+    case Attente::Cwd:
+    case Attente::Mkd:
+    case Attente::Rmd:
+    case Attente::Dele:
+    case Attente::Rnfr:
+    case Attente::Rnto:
+    case Attente::Size:
+        repondreCommande(reponse);
+        return;
+    case Attente::Port:
+    case Attente::OuvertureTransfert:
+    case Attente::Donnees:
+    case Attente::FermetureDonnees:
+    case Attente::FinTransfert:
+        repondreTransfert(reponse);
+        return;
+    case Attente::Quit:
+        m_rompue = true;
+        fermerDonnees();
+        m_controle->abort();
+        finir(true);
+        return;
+    case Attente::Aucune:
+    case Attente::Connexion:
+        // Le serveur parle sans qu'on lui demande : seul un arrêt annoncé change quelque chose.
+        if (reponse.code == 421)
+            rompre(QStringLiteral("Le serveur FTP a fermé la session : « %1 ».").arg(reponse.texte()));
+        return;
+    }
+}
+
+void SessionFTP::repondreConnexion(const ReponseFTP &reponse) {
+    switch (m_attente) {
+    case Attente::Accueil:
+        if (reponse.code != 220) {
+            rompre(QStringLiteral("Le serveur FTP refuse la connexion : « %1 ».").arg(reponse.texte()));
+            return;
+        }
+        envoyerCommande(QStringLiteral("USER"), m_utilisateur, Attente::User);
+        return;
+    case Attente::User:
+        if (reponse.code == 331) {
+            envoyerCommande(QStringLiteral("PASS"), m_motDePasse, Attente::Pass);
+            return;
+        }
+        [[fallthrough]];
+    case Attente::Pass:
+        if (reponse.code == 332) {
+            envoyerCommande(QStringLiteral("ACCT"), m_compte, Attente::Acct);
+            return;
+        }
+        break;
+    case Attente::Acct:
+        break;
+    case Attente::Feat:
+        // Extensions : MLSD pour des listes sûres à lire, UTF8 pour les noms accentués.
+        if (reponse.code == 211) {
+            for (qsizetype i = 1; i + 1 < reponse.lignes.size(); ++i) {
+                const QString extension = reponse.lignes.at(i).trimmed().toUpper();
+                if (extension.startsWith(QLatin1String("MLST")))
+                    m_mlsd = true;
+                else if (extension == QLatin1String("UTF8"))
+                    m_utf8 = true;
+            }
+        }
+        if (m_utf8)
+            envoyerCommande(QStringLiteral("OPTS"), QStringLiteral("UTF8 ON"), Attente::Opts);
+        else
+            envoyerCommande(QStringLiteral("TYPE"), QStringLiteral("I"), Attente::Type);
+        return;
+    case Attente::Opts:
+        // Tout passe en binaire ; certains serveurs refusent aussi SIZE en mode texte.
+        envoyerCommande(QStringLiteral("TYPE"), QStringLiteral("I"), Attente::Type);
+        return;
+    case Attente::Type:
+        if (!reponse.estPositive()) {
+            rompre(QStringLiteral("Le serveur FTP refuse le mode binaire : « %1 ».").arg(reponse.texte()));
+            return;
+        }
+        m_motDePasse.clear();
+        m_erreur.clear();
+        finir(true);
+        return;
+    default:
+        return;
+    }
+    // Fin de l'identification (USER, PASS ou ACCT).
+    if (reponse.code != 230 && reponse.code != 202) {
+        rompre(QStringLiteral("Identification refusée par le serveur FTP : « %1 ».").arg(reponse.texte()));
+        return;
+    }
+    envoyerCommande(QStringLiteral("FEAT"), QString(), Attente::Feat);
+}
+
+bool SessionFTP::quitter() {
+    const QScopedValueRollback appel(m_dansAppel, true);
+    if (!estLibre()) {
+        m_erreur = QStringLiteral("Une autre opération est en cours sur la connexion FTP.");
+        return false;
+    }
+    m_operation = Operation::Quitter;
+    if (estOuverte() && envoyerCommande(QStringLiteral("QUIT"), QString(), Attente::Quit))
+        return true;
+    m_rompue = true;
     fermerDonnees();
     if (m_controle)
         m_controle->abort();
-    m_rompue = true;
-    liberer();
+    finir(true);
+    return true;
 }
 
-bool SessionFTP::repertoireCourant(QString &chemin) {
-    if (!debuterOperation())
+// --- Commandes simples ---
+
+void SessionFTP::commandeSimple(const QString &verbe, const QString &argument, Attente attente,
+                                const QString &quoi) {
+    m_quoi = quoi;
+    envoyerCommande(verbe, argument, attente);
+}
+
+bool SessionFTP::repertoireCourant() {
+    const QScopedValueRollback appel(m_dansAppel, true);
+    if (!debuterOperation(Operation::RepertoireCourant))
         return false;
-    const std::optional<ReponseFTP> reponse = commande(QStringLiteral("PWD"), QString(), Attente::Pwd);
-    if (!reponse) {
-        liberer();
-        return false;
-    }
-    liberer();
-    // 257 "chemin" commentaire ; un guillemet dans le chemin est doublé.
-    const QString texte = reponse->texte();
-    const qsizetype debut = texte.indexOf(QLatin1Char('"'));
-    if (reponse->code == 257 && debut >= 0) {
-        QString resultat;
-        for (qsizetype i = debut + 1; i < texte.size(); ++i) {
-            if (texte[i] != QLatin1Char('"')) {
-                resultat += texte[i];
-                continue;
-            }
-            if (i + 1 < texte.size() && texte[i + 1] == QLatin1Char('"')) {
-                resultat += QLatin1Char('"');
-                ++i;
-                continue;
-            }
-            chemin = resultat;
-            return true;
-        }
-    }
-    m_erreur = QStringLiteral("Dossier courant inconnu : le serveur FTP a répondu « %1 ».").arg(texte);
-    return false;
+    commandeSimple(QStringLiteral("PWD"), QString(), Attente::Pwd, QString());
+    return true;
 }
 
 bool SessionFTP::changerRepertoire(const QString &chemin) {
-    return commandeSimple(QStringLiteral("CWD"), chemin, Attente::Cwd,
-                          QStringLiteral("Changement de dossier vers %1").arg(chemin));
+    const QScopedValueRollback appel(m_dansAppel, true);
+    if (!nomAcceptable(chemin)) {
+        m_erreur = TexteNomRefuse;
+        return false;
+    }
+    if (!debuterOperation(Operation::Commande))
+        return false;
+    commandeSimple(QStringLiteral("CWD"), chemin, Attente::Cwd,
+                   QStringLiteral("Changement de dossier vers %1").arg(chemin));
+    return true;
 }
 
 bool SessionFTP::creerRepertoire(const QString &chemin) {
-    return commandeSimple(QStringLiteral("MKD"), chemin, Attente::Mkd,
-                          QStringLiteral("Création du dossier %1").arg(chemin));
+    const QScopedValueRollback appel(m_dansAppel, true);
+    if (!nomAcceptable(chemin)) {
+        m_erreur = TexteNomRefuse;
+        return false;
+    }
+    if (!debuterOperation(Operation::Commande))
+        return false;
+    commandeSimple(QStringLiteral("MKD"), chemin, Attente::Mkd,
+                   QStringLiteral("Création du dossier %1").arg(chemin));
+    return true;
 }
 
 bool SessionFTP::supprimerRepertoire(const QString &chemin) {
-    return commandeSimple(QStringLiteral("RMD"), chemin, Attente::Rmd,
-                          QStringLiteral("Suppression du dossier %1").arg(chemin));
+    const QScopedValueRollback appel(m_dansAppel, true);
+    if (!nomAcceptable(chemin)) {
+        m_erreur = TexteNomRefuse;
+        return false;
+    }
+    if (!debuterOperation(Operation::Commande))
+        return false;
+    commandeSimple(QStringLiteral("RMD"), chemin, Attente::Rmd,
+                   QStringLiteral("Suppression du dossier %1").arg(chemin));
+    return true;
 }
 
 bool SessionFTP::supprimerFichier(const QString &nom) {
-    return commandeSimple(QStringLiteral("DELE"), nom, Attente::Dele,
-                          QStringLiteral("Suppression du fichier %1").arg(nom));
+    const QScopedValueRollback appel(m_dansAppel, true);
+    if (!nomAcceptable(nom)) {
+        m_erreur = TexteNomRefuse;
+        return false;
+    }
+    if (!debuterOperation(Operation::Commande))
+        return false;
+    commandeSimple(QStringLiteral("DELE"), nom, Attente::Dele,
+                   QStringLiteral("Suppression du fichier %1").arg(nom));
+    return true;
 }
 
 bool SessionFTP::renommer(const QString &ancien, const QString &nouveau) {
+    const QScopedValueRollback appel(m_dansAppel, true);
     // Les deux noms sont vérifiés avant RNFR : rien ne doit partir si l'un est refusé.
     if (!nomAcceptable(ancien) || !nomAcceptable(nouveau)) {
-        m_erreur = QStringLiteral("Nom refusé : il contient un retour à la ligne ou un caractère nul.");
+        m_erreur = TexteNomRefuse;
         return false;
     }
-    if (!debuterOperation())
+    if (!debuterOperation(Operation::Renommage))
         return false;
-    const QString quoi = QStringLiteral("Renommage de %1 en %2").arg(ancien, nouveau);
-    std::optional<ReponseFTP> reponse = commande(QStringLiteral("RNFR"), ancien, Attente::Rnfr);
-    if (!reponse) {
-        liberer();
-        return false;
-    }
-    if (!accepter(reponse, 3, quoi))
-        return false;
-    reponse = commande(QStringLiteral("RNTO"), nouveau, Attente::Rnto);
-    if (!reponse) {
-        liberer();
-        return false;
-    }
-    return accepter(reponse, 2, quoi);
+    m_nouveauNom = nouveau;
+    commandeSimple(QStringLiteral("RNFR"), ancien, Attente::Rnfr,
+                   QStringLiteral("Renommage de %1 en %2").arg(ancien, nouveau));
+    return true;
 }
 
-bool SessionFTP::taille(const QString &nom, qint64 &taille) {
-    if (!debuterOperation())
+bool SessionFTP::taille(const QString &nom) {
+    const QScopedValueRollback appel(m_dansAppel, true);
+    if (!nomAcceptable(nom)) {
+        m_erreur = TexteNomRefuse;
+        return false;
+    }
+    if (!debuterOperation(Operation::Taille))
         return false;
     m_dernierCode = 0;
-    const std::optional<ReponseFTP> reponse = commande(QStringLiteral("SIZE"), nom, Attente::Size);
-    if (!reponse) {
-        liberer();
-        return false;
-    }
-    liberer();
-    bool ok = false;
-    const qint64 valeur = reponse->texte().mid(4).trimmed().toLongLong(&ok);
-    if (reponse->code != 213 || !ok || valeur < 0) {
-        m_erreur = QStringLiteral("Taille de %1 inconnue : le serveur FTP a répondu « %2 ».")
-                       .arg(nom, reponse->texte());
-        return false;
-    }
-    taille = valeur;
+    m_nom = nom;
+    commandeSimple(QStringLiteral("SIZE"), nom, Attente::Size, QString());
     return true;
 }
 
-bool SessionFTP::lister(QList<EntreeFTP> &entrees, const QString &chemin, bool forcerList) {
+void SessionFTP::repondreCommande(const ReponseFTP &reponse) {
+    const QString texte = reponse.texte();
+    switch (m_attente) {
+    case Attente::Pwd: {
+        // 257 "chemin" commentaire ; un guillemet dans le chemin est doublé.
+        const qsizetype debut = texte.indexOf(QLatin1Char('"'));
+        if (reponse.code == 257 && debut >= 0) {
+            QString resultat;
+            for (qsizetype i = debut + 1; i < texte.size(); ++i) {
+                if (texte[i] != QLatin1Char('"')) {
+                    resultat += texte[i];
+                    continue;
+                }
+                if (i + 1 < texte.size() && texte[i + 1] == QLatin1Char('"')) {
+                    resultat += QLatin1Char('"');
+                    ++i;
+                    continue;
+                }
+                m_chemin = resultat;
+                finir(true);
+                return;
+            }
+        }
+        echouer(QStringLiteral("Dossier courant inconnu : le serveur FTP a répondu « %1 ».").arg(texte));
+        return;
+    }
+    case Attente::Rnfr:
+        if (reponse.estIntermediaire())
+            envoyerCommande(QStringLiteral("RNTO"), m_nouveauNom, Attente::Rnto);
+        else
+            echouer(QStringLiteral("%1 : le serveur FTP a répondu « %2 ».").arg(m_quoi, texte));
+        return;
+    case Attente::Size: {
+        bool ok = false;
+        const qint64 valeur = texte.mid(4).trimmed().toLongLong(&ok);
+        if (reponse.code != 213 || !ok || valeur < 0) {
+            echouer(
+                QStringLiteral("Taille de %1 inconnue : le serveur FTP a répondu « %2 ».").arg(m_nom, texte));
+            return;
+        }
+        m_taille = valeur;
+        finir(true);
+        return;
+    }
+    default:
+        if (reponse.estPositive())
+            finir(true);
+        else
+            echouer(QStringLiteral("%1 : le serveur FTP a répondu « %2 ».").arg(m_quoi, texte));
+        return;
+    }
+}
+
+// --- Transferts ---
+
+bool SessionFTP::lister(const QString &chemin, bool forcerList) {
+    const QScopedValueRollback appel(m_dansAppel, true);
     if (!nomAcceptable(chemin)) {
-        m_erreur = QStringLiteral("Nom refusé : il contient un retour à la ligne ou un caractère nul.");
+        m_erreur = TexteNomRefuse;
         return false;
     }
-    if (!debuterOperation())
+    if (!debuterOperation(Operation::Liste))
         return false;
+    m_entrees.clear();
     const bool mlsd = m_mlsd && !forcerList;
-    if (!ouvrirTransfert(mlsd ? QStringLiteral("MLSD") : QStringLiteral("LIST"), chemin))
+    return ouvrirTransfert(mlsd ? QStringLiteral("MLSD") : QStringLiteral("LIST"), chemin);
+}
+
+bool SessionFTP::envoyer(QIODevice *source, const QString &nom) {
+    const QScopedValueRollback appel(m_dansAppel, true);
+    if (!nomAcceptable(nom)) {
+        m_erreur = TexteNomRefuse;
         return false;
-    QByteArray tout;
-    char tampon[16384];
-    for (;;) {
-        const qint64 lus = lire(tampon, sizeof tampon);
-        if (lus < 0) {
-            abandonnerTransfert();
-            return false;
-        }
-        if (lus == 0)
-            break;
-        if (tout.size() + lus > TailleMaxListe) {
-            m_erreur = QStringLiteral("Liste du dossier trop longue.");
-            abandonnerTransfert();
-            return false;
-        }
-        tout.append(tampon, lus);
     }
-    if (!terminerReception())
+    if (!source || !source->isReadable()) {
+        m_erreur = QStringLiteral("Aucun fichier à envoyer.");
         return false;
-    entrees = mlsd ? AnalyseListeFTP::analyserMlsd(tout) : AnalyseListeFTP::analyserListe(tout);
-    return true;
+    }
+    if (!debuterOperation(Operation::Envoi))
+        return false;
+    m_source = source;
+    return ouvrirTransfert(QStringLiteral("STOR"), nom);
+}
+
+bool SessionFTP::recevoir(const QString &nom) {
+    const QScopedValueRollback appel(m_dansAppel, true);
+    if (!nomAcceptable(nom)) {
+        m_erreur = TexteNomRefuse;
+        return false;
+    }
+    if (!debuterOperation(Operation::Reception))
+        return false;
+    return ouvrirTransfert(QStringLiteral("RETR"), nom);
 }
 
 // Un port d'écoute sur l'adresse locale de la connexion de commande, annoncé par PORT ou EPRT.
-bool SessionFTP::preparerDonnees() {
+bool SessionFTP::ouvrirTransfert(const QString &verbe, const QString &nom) {
+    m_verbe = verbe;
+    m_nom = nom;
+    m_reponseFinale.reset();
+    m_preliminaireRecu = false;
+    m_finSource = false;
+    m_abandonne = false;
+    m_total = 0;
+    m_tempsLecture = 0;
+    m_liste.clear();
+
     QHostAddress locale = m_controle->localAddress();
     bool ipv4 = false;
     const quint32 adresse4 = locale.toIPv4Address(&ipv4);
@@ -421,6 +570,8 @@ bool SessionFTP::preparerDonnees() {
         m_erreur = QStringLiteral("Impossible d'ouvrir un port local pour les données : %1.")
                        .arg(m_ecoute->errorString());
         fermerDonnees();
+        m_operation = Operation::Aucune;
+        m_source = nullptr;
         return false;
     }
     const quint16 port = m_ecoute->serverPort();
@@ -439,21 +590,84 @@ bool SessionFTP::preparerDonnees() {
         sansZone.setScopeId(QString());
         argument = QStringLiteral("|2|%1|%2|").arg(sansZone.toString()).arg(port);
     }
-    const std::optional<ReponseFTP> reponse =
-        commande(ipv4 ? QStringLiteral("PORT") : QStringLiteral("EPRT"), argument, Attente::Port);
-    if (!accepter(reponse, 2, QStringLiteral("Annonce du port de données"))) {
-        fermerDonnees();
-        return false;
-    }
+    envoyerCommande(ipv4 ? QStringLiteral("PORT") : QStringLiteral("EPRT"), argument, Attente::Port);
     return true;
+}
+
+void SessionFTP::repondreTransfert(const ReponseFTP &reponse) {
+    switch (m_attente) {
+    case Attente::Port:
+        if (!reponse.estPositive()) {
+            fermerDonnees();
+            echouer(QStringLiteral("Annonce du port de données : le serveur FTP a répondu « %1 ».")
+                        .arg(reponse.texte()));
+            return;
+        }
+        m_horloge.start();
+        envoyerCommande(m_verbe, m_nom, Attente::OuvertureTransfert);
+        return;
+    case Attente::OuvertureTransfert:
+        if (reponse.estPreliminaire()) {
+            if (m_abandonne)
+                return;
+            m_preliminaireRecu = true;
+            if (m_donnees) {
+                debuterDonnees();
+                return;
+            }
+            // Le serveur se connecte à nous, avant ou après sa réponse préliminaire ; le délai court
+            // depuis l'envoi de la commande.
+            changerAttente(Attente::OuvertureTransfert,
+                           int(qMax<qint64>(1, m_delais.ouvertureDonneesMs - m_horloge.elapsed())));
+            return;
+        }
+        fermerDonnees();
+        if (m_abandonne)
+            echouer(m_erreur);
+        else if (!m_preliminaireRecu)
+            echouer(
+                QStringLiteral("Le serveur FTP refuse %1 %2 : « %3 ».").arg(m_verbe, m_nom, reponse.texte()));
+        else
+            echouer(QStringLiteral("Le serveur FTP n'a pas ouvert la connexion de données : « %1 ».")
+                        .arg(reponse.texte()));
+        return;
+    case Attente::Donnees:
+        if (reponse.estPreliminaire())
+            return;
+        m_reponseFinale = reponse;
+        // Pendant un envoi, une réponse finale veut dire que le serveur a coupé court ; pendant une
+        // réception, la confirmation peut précéder la fin des données, qu'on lit jusqu'au bout.
+        if (m_operation == Operation::Envoi)
+            interrompreTransfert(
+                QStringLiteral("Le serveur FTP a interrompu l'envoi : « %1 ».").arg(reponse.texte()));
+        return;
+    case Attente::FermetureDonnees:
+        if (reponse.estPreliminaire())
+            return;
+        // Tout est parti : la réponse du serveur conclut, même si la fin de la connexion de
+        // données ne nous est pas encore parvenue.
+        conclureTransfert(reponse);
+        return;
+    case Attente::FinTransfert:
+        if (reponse.estPreliminaire())
+            return;
+        conclureTransfert(reponse);
+        return;
+    default:
+        return;
+    }
 }
 
 void SessionFTP::accepterDonnees() {
     while (m_ecoute && m_ecoute->hasPendingConnections()) {
         QTcpSocket *socket = m_ecoute->nextPendingConnection();
+        // Certains serveurs se connectent dès PORT, d'autres après la commande de transfert.
+        const bool enCours = m_attente == Attente::Port || m_attente == Attente::OuvertureTransfert;
+        const bool attendue =
+            !m_donnees && m_controle && enCours && !m_abandonne &&
+            socket->peerAddress().isEqual(m_controle->peerAddress(), QHostAddress::TolerantConversion);
         // Seul le serveur de la connexion de commande peut nous envoyer ou prendre des données.
-        if (m_donnees || !m_controle ||
-            !socket->peerAddress().isEqual(m_controle->peerAddress(), QHostAddress::TolerantConversion)) {
+        if (!attendue) {
             qCDebug(lcFTP) << "connexion de données refusée :" << socket->peerAddress();
             socket->abort();
             delete socket;
@@ -462,231 +676,282 @@ void SessionFTP::accepterDonnees() {
         socket->setParent(this);
         socket->setReadBufferSize(TailleTamponReception);
         m_donnees = socket;
+        connect(socket, &QTcpSocket::readyRead, this, &SessionFTP::lireDonnees);
+        connect(socket, &QTcpSocket::bytesWritten, this, [this] {
+            if (m_attente == Attente::Donnees) {
+                m_delai.start(m_delais.donneesMs);
+                pousser();
+            }
+        });
+        // La fin de la connexion peut tomber pendant un appel sur le socket lui-même (fermeture sans
+        // rien en attente) : elle est traitée après, depuis la boucle d'événements.
+        connect(
+            socket, &QTcpSocket::disconnected, this,
+            [this, socket] {
+                if (socket == m_donnees)
+                    surFinDonnees();
+            },
+            Qt::QueuedConnection);
+        connect(
+            socket, &QTcpSocket::errorOccurred, this,
+            [this, socket] {
+                if (socket == m_donnees && socket->state() != QAbstractSocket::ConnectedState)
+                    surFinDonnees();
+            },
+            Qt::QueuedConnection);
         qCDebug(lcFTP) << "connexion de données ouverte par" << socket->peerAddress();
+        if (m_preliminaireRecu && m_attente == Attente::OuvertureTransfert)
+            debuterDonnees();
     }
 }
 
-void SessionFTP::fermerDonnees() {
-    if (m_ecoute) {
-        m_ecoute->close();
-        delete m_ecoute;
-        m_ecoute = nullptr;
+void SessionFTP::debuterDonnees() {
+    changerAttente(Attente::Donnees, m_delais.donneesMs);
+    m_horloge.start();
+    if (m_operation == Operation::Envoi) {
+        pousser();
+        return;
     }
-    if (m_donnees) {
-        m_donnees->abort();
-        delete m_donnees;
-        m_donnees = nullptr;
+    lireDonnees();
+    // Un serveur rapide a pu tout envoyer et fermer avant sa réponse préliminaire.
+    if (m_donnees && m_attente == Attente::Donnees && m_donnees->state() != QAbstractSocket::ConnectedState)
+        surFinDonnees();
+}
+
+// Remplit le tampon d'envoi jusqu'au seuil ; le système le vide à son rythme et bytesWritten
+// relance le remplissage.
+void SessionFTP::pousser() {
+    if (m_dansPousser || m_attente != Attente::Donnees || m_operation != Operation::Envoi || !m_donnees)
+        return;
+    // Le vidage vers le système peut annoncer des octets écrits, donc rappeler pousser() : la boucle
+    // en cours s'en charge, dans l'ordre des blocs.
+    m_dansPousser = true;
+    const QPointer<SessionFTP> vivante(this);
+    remplirTamponEnvoi();
+    if (!vivante)
+        return;
+    m_dansPousser = false;
+    if (m_attente == Attente::Donnees && m_donnees && m_finSource && m_donnees->bytesToWrite() == 0) {
+        // Le serveur ne confirme qu'après avoir vu la fin de la connexion de données.
+        changerAttente(Attente::FermetureDonnees, m_delais.donneesMs);
+        m_donnees->disconnectFromHost();
     }
 }
 
-bool SessionFTP::ouvrirTransfert(const QString &verbe, const QString &nom) {
-    m_reponseFinale.reset();
-    if (!preparerDonnees())
-        return false;
-    if (!envoyer(verbe, nom, Attente::OuvertureTransfert)) {
-        fermerDonnees();
-        liberer();
-        return false;
-    }
-    QDeadlineTimer echeanceDonnees(m_delais.ouvertureDonneesMs);
-    const std::optional<ReponseFTP> reponse = attendreReponse(m_delais.reponseMs);
-    if (!reponse)
-        return false;
-    if (!reponse->estPreliminaire()) {
-        fermerDonnees();
-        liberer();
-        m_erreur = QStringLiteral("Le serveur FTP refuse %1 %2 : « %3 ».").arg(verbe, nom, reponse->texte());
-        return false;
-    }
-    // Le serveur se connecte à nous, avant ou après sa réponse préliminaire.
-    attendre(echeanceDonnees, [this] {
-        lireControle();
-        return m_donnees || m_lecteur.reponseDisponible() || m_lecteur.enErreur() || !controleConnecte();
-    });
-    if (!m_donnees) {
-        lireControle();
-        if (m_lecteur.reponseDisponible()) {
-            const ReponseFTP fin = m_lecteur.prendre();
-            m_dernierCode = fin.code;
-            fermerDonnees();
-            liberer();
-            m_erreur = QStringLiteral("Le serveur FTP n'a pas ouvert la connexion de données : « %1 ».")
-                           .arg(fin.texte());
-            return false;
+void SessionFTP::remplirTamponEnvoi() {
+    const QPointer<SessionFTP> vivante(this);
+    while (!m_finSource && m_donnees->bytesToWrite() <= SeuilTamponEnvoi) {
+        if (!m_source) {
+            interrompreTransfert(QStringLiteral("Le fichier à envoyer n'est plus disponible."));
+            return;
         }
-        if (m_lecteur.enErreur())
-            rompre(QStringLiteral("Réponse du serveur FTP illisible : %1.").arg(m_lecteur.erreur()));
-        else if (!controleConnecte())
-            rompre(QStringLiteral("Le serveur FTP a fermé la connexion."));
-        else
+        QElapsedTimer lecture;
+        lecture.start();
+        // Un bloc neuf à chaque lecture : le précédent appartient encore à la connexion.
+        QByteArray octets(TailleLecture, Qt::Uninitialized);
+        const qint64 lus = m_source->read(octets.data(), TailleLecture);
+        m_tempsLecture += lecture.elapsed();
+        if (lus < 0) {
+            interrompreTransfert(
+                QStringLiteral("Lecture du fichier à envoyer impossible : %1.").arg(m_source->errorString()));
+            return;
+        }
+        if (lus == 0) {
+            m_finSource = true;
+            return;
+        }
+        octets.resize(lus);
+        m_finSource = m_source->atEnd();
+        if (m_donnees->write(octets) != lus) {
+            interrompreTransfert(QStringLiteral("Écriture refusée sur la connexion de données : %1.")
+                                     .arg(m_donnees->errorString()));
+            return;
+        }
+        // Tout ce que le système accepte part tout de suite.
+        m_donnees->flush();
+        for (qint64 debut = 0; debut < lus; debut += TailleBloc) {
+            const qint64 taille = qMin(TailleBloc, lus - debut);
+            m_total += taille;
+            qCDebug(lcFTP) << "bloc envoyé" << taille;
+            emit blocEnvoye(taille, m_total, qMax<qint64>(0, m_horloge.elapsed() - m_tempsLecture));
+            // Un gestionnaire du signal a pu abandonner l'envoi.
+            if (!vivante || m_attente != Attente::Donnees || !m_donnees)
+                return;
+        }
+    }
+}
+
+void SessionFTP::lireDonnees() {
+    if (!m_donnees || m_attente != Attente::Donnees || m_operation == Operation::Envoi)
+        return;
+    const QByteArray octets = m_donnees->readAll();
+    if (octets.isEmpty())
+        return;
+    m_delai.start(m_delais.donneesMs);
+    m_total += octets.size();
+    if (m_operation == Operation::Liste) {
+        if (m_liste.size() + octets.size() > TailleMaxListe) {
+            interrompreTransfert(QStringLiteral("Liste du dossier trop longue."));
+            return;
+        }
+        m_liste += octets;
+        return;
+    }
+    emit blocRecu(octets);
+}
+
+void SessionFTP::surFinDonnees() {
+    if (!m_donnees)
+        return;
+    switch (m_attente) {
+    case Attente::Donnees:
+        if (m_operation == Operation::Envoi) {
+            interrompreTransfert(QStringLiteral("La connexion de données a été coupée pendant l'envoi."));
+            return;
+        }
+        // Réception : la fin de la connexion est la fin du fichier.
+        lireDonnees();
+        if (m_attente != Attente::Donnees)
+            return;
+        break;
+    case Attente::FermetureDonnees:
+        break;
+    default:
+        return;
+    }
+    fermerDonnees();
+    if (m_reponseFinale)
+        conclureTransfert(*m_reponseFinale);
+    else
+        changerAttente(Attente::FinTransfert, m_delais.reponseMs);
+}
+
+// La réponse finale, attendue après la fin de la connexion de données, confirme ou non.
+void SessionFTP::conclureTransfert(const ReponseFTP &reponse) {
+    fermerDonnees();
+    if (m_abandonne) {
+        echouer(m_erreur);
+        return;
+    }
+    if (reponse.code == 226 || reponse.code == 250) {
+        if (m_operation == Operation::Liste)
+            m_entrees = m_mlsd && m_verbe == QLatin1String("MLSD") ? AnalyseListeFTP::analyserMlsd(m_liste)
+                                                                   : AnalyseListeFTP::analyserListe(m_liste);
+        m_liste.clear();
+        finir(true);
+        return;
+    }
+    const QString quoi =
+        m_operation == Operation::Envoi ? QStringLiteral("Envoi") : QStringLiteral("Réception");
+    echouer(QStringLiteral("%1 : le serveur FTP n'a pas confirmé le transfert (« %2 »).")
+                .arg(quoi, reponse.texte()));
+}
+
+// Coupure brutale de la connexion de données : le serveur sait que le fichier est incomplet. On
+// attend sa réponse finale pour rester synchronisé ; sans elle, la session est fermée.
+void SessionFTP::interrompreTransfert(const QString &raison) {
+    m_erreur = raison;
+    m_abandonne = true;
+    fermerDonnees();
+    if (m_reponseFinale) {
+        finir(false);
+        return;
+    }
+    if (m_attente == Attente::OuvertureTransfert && !m_preliminaireRecu) {
+        // La réponse à la commande n'est pas encore venue : elle finira l'opération.
+        m_delai.start(m_delais.reponseMs);
+        return;
+    }
+    changerAttente(Attente::FinTransfert, m_delais.reponseMs);
+}
+
+void SessionFTP::abandonner(const QString &raison) {
+    switch (m_attente) {
+    case Attente::OuvertureTransfert:
+    case Attente::Donnees:
+    case Attente::FermetureDonnees:
+        interrompreTransfert(raison);
+        return;
+    case Attente::FinTransfert:
+        if (!m_abandonne) {
+            m_abandonne = true;
+            m_erreur = raison;
+        }
+        return;
+    case Attente::Aucune:
+        return;
+    default:
+        rompre(raison);
+        return;
+    }
+}
+
+void SessionFTP::surDelaiDepasse() {
+    switch (m_attente) {
+    case Attente::Aucune:
+        return;
+    case Attente::Connexion:
+        rompre(QStringLiteral("Le serveur FTP %1 (port %2) n'a pas répondu dans le délai imparti (%3).")
+                   .arg(m_hote, QString::number(m_port), enMs(m_delais.connexionMs)));
+        return;
+    case Attente::Quit:
+        m_rompue = true;
+        fermerDonnees();
+        if (m_controle)
+            m_controle->abort();
+        finir(true);
+        return;
+    case Attente::OuvertureTransfert:
+        // Un transfert abandonné garde la raison de son abandon.
+        if (m_abandonne) {
+            rompre(m_erreur);
+            return;
+        }
+        if (m_preliminaireRecu) {
             rompre(
                 QStringLiteral("Le serveur FTP n'a pas ouvert la connexion de données dans le délai imparti "
                                "(%1).")
                     .arg(enMs(m_delais.ouvertureDonneesMs)));
-        return false;
-    }
-    changerAttente(Attente::FinTransfert);
-    return true;
-}
-
-bool SessionFTP::debuterEnvoi(const QString &nom) {
-    if (!nomAcceptable(nom)) {
-        m_erreur = QStringLiteral("Nom refusé : il contient un retour à la ligne ou un caractère nul.");
-        return false;
-    }
-    if (!debuterOperation())
-        return false;
-    return ouvrirTransfert(QStringLiteral("STOR"), nom);
-}
-
-bool SessionFTP::ecrire(const QByteArray &bloc, bool dernier) {
-    if (m_attente != Attente::FinTransfert || !m_donnees) {
-        m_erreur = QStringLiteral("Aucun envoi en cours.");
-        return false;
-    }
-    if (m_donnees->state() != QAbstractSocket::ConnectedState) {
-        m_erreur = QStringLiteral("La connexion de données a été coupée pendant l'envoi.");
-        return false;
-    }
-    if (m_donnees->write(bloc) != bloc.size()) {
-        m_erreur = QStringLiteral("Écriture refusée sur la connexion de données : %1.")
-                       .arg(m_donnees->errorString());
-        return false;
-    }
-    // Tout ce que le système accepte part tout de suite, sans attendre la boucle d'événements.
-    m_donnees->flush();
-    return pousser(dernier ? 0 : SeuilTamponEnvoi);
-}
-
-// Attend que le tampon d'envoi redescende sous `seuil` ; le délai ne court que tant que rien
-// ne part. Une réponse du serveur pendant l'envoi l'interrompt.
-bool SessionFTP::pousser(qint64 seuil) {
-    qint64 restant = m_donnees->bytesToWrite();
-    QDeadlineTimer echeance(m_delais.donneesMs);
-    attendre(echeance, [&] {
-        lireControle();
-        if (m_lecteur.reponseDisponible() || m_lecteur.enErreur() || !controleConnecte())
-            return true;
-        if (m_donnees->state() != QAbstractSocket::ConnectedState)
-            return true;
-        const qint64 aEcrire = m_donnees->bytesToWrite();
-        if (aEcrire < restant) {
-            restant = aEcrire;
-            echeance.setRemainingTime(m_delais.donneesMs);
+            return;
         }
-        return aEcrire <= seuil;
-    });
-    if (m_lecteur.reponseDisponible()) {
-        m_reponseFinale = m_lecteur.prendre();
-        m_dernierCode = m_reponseFinale->code;
-        m_erreur =
-            QStringLiteral("Le serveur FTP a interrompu l'envoi : « %1 ».").arg(m_reponseFinale->texte());
-        return false;
-    }
-    if (m_lecteur.enErreur() || !controleConnecte()) {
-        m_erreur = QStringLiteral("La connexion de commande a été perdue pendant l'envoi.");
-        return false;
-    }
-    if (m_donnees->state() != QAbstractSocket::ConnectedState) {
-        m_erreur = QStringLiteral("La connexion de données a été coupée pendant l'envoi.");
-        return false;
-    }
-    if (m_donnees->bytesToWrite() > seuil) {
-        m_erreur = QStringLiteral("Le serveur FTP ne reçoit plus les données (délai de %1 dépassé).")
-                       .arg(enMs(m_delais.donneesMs));
-        return false;
-    }
-    return true;
-}
-
-bool SessionFTP::terminerEnvoi() {
-    if (m_attente != Attente::FinTransfert || !m_donnees) {
-        m_erreur = QStringLiteral("Aucun envoi en cours.");
-        return false;
-    }
-    if (!pousser(0))
-        return false;
-    // Le serveur ne confirme qu'après avoir vu la fin de la connexion de données.
-    m_donnees->disconnectFromHost();
-    QDeadlineTimer echeance(m_delais.donneesMs);
-    attendre(echeance, [this] { return m_donnees->state() == QAbstractSocket::UnconnectedState; });
-    fermerDonnees();
-    return conclureTransfert(QStringLiteral("Envoi"));
-}
-
-bool SessionFTP::debuterReception(const QString &nom) {
-    if (!nomAcceptable(nom)) {
-        m_erreur = QStringLiteral("Nom refusé : il contient un retour à la ligne ou un caractère nul.");
-        return false;
-    }
-    if (!debuterOperation())
-        return false;
-    return ouvrirTransfert(QStringLiteral("RETR"), nom);
-}
-
-qint64 SessionFTP::lire(char *tampon, qint64 maximum) {
-    if (m_attente != Attente::FinTransfert || !m_donnees) {
-        m_erreur = QStringLiteral("Aucune réception en cours.");
-        return -1;
-    }
-    QDeadlineTimer echeance(m_delais.donneesMs);
-    attendre(echeance, [this] {
-        lireControle();
-        return m_donnees->bytesAvailable() > 0 || m_donnees->state() != QAbstractSocket::ConnectedState ||
-               !controleConnecte();
-    });
-    if (m_donnees->bytesAvailable() > 0)
-        return m_donnees->read(tampon, maximum);
-    if (m_donnees->state() != QAbstractSocket::ConnectedState)
-        return 0;
-    if (!controleConnecte())
-        m_erreur = QStringLiteral("La connexion de commande a été perdue pendant la réception.");
-    else
-        m_erreur = QStringLiteral("Le serveur FTP n'envoie plus de données (délai de %1 dépassé).")
-                       .arg(enMs(m_delais.donneesMs));
-    return -1;
-}
-
-bool SessionFTP::terminerReception() {
-    if (m_attente != Attente::FinTransfert) {
-        m_erreur = QStringLiteral("Aucune réception en cours.");
-        return false;
-    }
-    fermerDonnees();
-    return conclureTransfert(QStringLiteral("Réception"));
-}
-
-// La réponse finale, attendue après la fin de la connexion de données, confirme ou non.
-bool SessionFTP::conclureTransfert(const QString &quoi) {
-    std::optional<ReponseFTP> reponse = m_reponseFinale;
-    m_reponseFinale.reset();
-    if (!reponse)
-        reponse = attendreReponseFinale(m_delais.reponseMs);
-    if (!reponse)
-        return false;
-    liberer();
-    if (reponse->code == 226 || reponse->code == 250)
-        return true;
-    m_erreur = QStringLiteral("%1 : le serveur FTP n'a pas confirmé le transfert (« %2 »).")
-                   .arg(quoi, reponse->texte());
-    return false;
-}
-
-void SessionFTP::abandonnerTransfert() {
-    const QString premiereFaute = m_erreur;
-    if (m_attente != Attente::FinTransfert) {
-        fermerDonnees();
+        break;
+    case Attente::Donnees:
+        interrompreTransfert(
+            m_operation == Operation::Envoi
+                ? QStringLiteral("Le serveur FTP ne reçoit plus les données (délai de %1 dépassé).")
+                      .arg(enMs(m_delais.donneesMs))
+                : QStringLiteral("Le serveur FTP n'envoie plus de données (délai de %1 dépassé).")
+                      .arg(enMs(m_delais.donneesMs)));
         return;
+    case Attente::FermetureDonnees:
+        // La fin de la connexion de données ne se confirme pas : la réponse du serveur tranchera.
+        fermerDonnees();
+        changerAttente(Attente::FinTransfert, m_delais.reponseMs);
+        return;
+    case Attente::FinTransfert:
+        if (m_abandonne) {
+            rompre(m_erreur);
+            return;
+        }
+        break;
+    default:
+        break;
     }
-    // La coupure brutale dit au serveur que le fichier est incomplet.
-    fermerDonnees();
-    std::optional<ReponseFTP> reponse = m_reponseFinale;
-    m_reponseFinale.reset();
-    if (!reponse && estOuverte())
-        reponse = attendreReponseFinale(m_delais.reponseMs);
-    if (reponse)
-        liberer();
-    else if (!m_rompue)
-        rompre(premiereFaute);
-    m_erreur = premiereFaute;
+    rompre(QStringLiteral("Le serveur FTP n'a pas répondu dans le délai imparti (%1).")
+               .arg(enMs(m_delais.reponseMs)));
+}
+
+void SessionFTP::fermerDonnees() {
+    if (m_ecoute) {
+        m_ecoute->disconnect(this);
+        m_ecoute->close();
+        m_ecoute->deleteLater();
+        m_ecoute = nullptr;
+    }
+    if (m_donnees) {
+        m_donnees->disconnect(this);
+        m_donnees->abort();
+        m_donnees->deleteLater();
+        m_donnees = nullptr;
+    }
 }

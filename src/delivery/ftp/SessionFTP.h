@@ -1,44 +1,42 @@
 #pragma once
 
 #include "delivery/ftp/AnalyseListeFTP.h"
+#include "delivery/ftp/DelaisFTP.h"
 #include "delivery/ftp/LecteurReponsesFTP.h"
 
 #include <QByteArray>
-#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QList>
 #include <QLoggingCategory>
 #include <QObject>
+#include <QPointer>
 #include <QString>
-#include <functional>
+#include <QTimer>
 #include <optional>
 
+class QIODevice;
 class QTcpServer;
 class QTcpSocket;
 
 Q_DECLARE_LOGGING_CATEGORY(lcFTP)
 
-// Délais d'attente, en millisecondes ; les tests les raccourcissent.
-struct DelaisFTP {
-    int connexionMs = 15000;        // joindre le serveur
-    int reponseMs = 30000;          // chaque réponse sur la connexion de commande
-    int ouvertureDonneesMs = 60000; // le serveur ouvre la connexion de données (mode actif)
-    int donneesMs = 30000;          // inactivité de la connexion de données
-    int fermetureMs = 5000;         // réponse à QUIT
-};
-
-// Une session FTP bloquante sur QtNetwork : connexion de commande, identification, commandes
-// de dossier et de fichier, et transferts binaires par connexions de données en mode actif
-// (PORT en IPv4, EPRT en IPv6), le serveur se connectant à un port que nous ouvrons sur
-// l'adresse locale de la connexion de commande.
+// Une session FTP asynchrone sur QtNetwork : connexion de commande, identification, commandes de
+// dossier et de fichier, et transferts binaires par connexions de données en mode actif (PORT en
+// IPv4, EPRT en IPv6), le serveur se connectant à un port que nous ouvrons sur l'adresse locale de
+// la connexion de commande.
 //
-// Les attentes font tourner la boucle d'événements sans les entrées de l'utilisateur : les
-// fenêtres se redessinent, mais on ne peut pas relancer une commande au milieu d'une autre.
+// Chaque opération rend la main aussitôt : faux, sans rien envoyer, quand elle ne peut pas partir
+// (derniereErreur() dit pourquoi) ; sinon exactement un signal termine() suivra, jamais pendant
+// l'appel lui-même. Les délais sont des délais d'inactivité, relancés tant que le serveur avance.
+// Un gestionnaire de ses signaux peut lancer l'opération suivante, mais ne détruit pas la session
+// directement (deleteLater).
 // Une session sert une seule connexion ; après une rupture (délai dépassé, réponse illisible,
 // connexion fermée), elle reste fermée et il faut en ouvrir une nouvelle.
 class SessionFTP : public QObject {
     Q_OBJECT
 
 public:
-    // Réponse attendue du serveur. Aucune : la session est libre pour une nouvelle commande.
+    // Réponse ou événement attendu du serveur. Aucune : la session est libre.
     enum class Attente {
         Aucune,
         Connexion,
@@ -58,12 +56,18 @@ public:
         Rnto,
         Size,
         Port,
-        OuvertureTransfert,
-        FinTransfert,
+        OuvertureTransfert, // réponse préliminaire et connexion de données
+        Donnees,            // les octets passent sur la connexion de données
+        FermetureDonnees,   // fin de la connexion de données après le dernier octet envoyé
+        FinTransfert,       // réponse finale du transfert
         Quit
     };
     Q_ENUM(Attente)
 
+    // Les blocs annoncés, et la mesure du temps, vont par 4096 octets ; le fichier local est lu
+    // par lectures plus grandes, découpées en blocs.
+    static constexpr qint64 TailleBloc = 4096;
+    static constexpr qint64 TailleLecture = 64 * TailleBloc;
     // Au-delà de ce qui attend dans notre tampon d'envoi, on laisse le système le vider.
     static constexpr qint64 SeuilTamponEnvoi = 1024 * 1024;
     static constexpr qint64 TailleMaxListe = 16 * 1024 * 1024;
@@ -78,77 +82,141 @@ public:
     // Connexion, accueil, USER/PASS (ACCT si demandé), FEAT, TYPE I.
     bool connecter(const QString &hote, quint16 port, const QString &utilisateur, const QString &motDePasse,
                    const QString &compte);
-    // QUIT poli quand la session est saine, puis fermeture ; la session reste fermée.
-    void quitter();
+    // QUIT poli quand la session est saine et libre, puis fermeture ; finit toujours par un succès.
+    bool quitter();
+
+    bool repertoireCourant(); // résultat : chemin()
+    bool changerRepertoire(const QString &chemin);
+    bool creerRepertoire(const QString &chemin);
+    bool supprimerRepertoire(const QString &chemin);
+    bool supprimerFichier(const QString &nom);
+    bool renommer(const QString &ancien, const QString &nouveau);
+    // SIZE ; échoue quand le serveur ne donne pas de taille (dernierCode() dit pourquoi).
+    bool taille(const QString &nom); // résultat : tailleDistante()
+    // MLSD quand le serveur l'offre, LIST sinon ; `chemin` vide : le dossier courant.
+    bool lister(const QString &chemin = QString(), bool forcerList = false); // résultat : entrees()
+
+    // Envoie tout ce que `source` (ouverte en lecture, gardée par l'appelant jusqu'à la fin) donne
+    // encore, sous `nom`. Réussit quand le serveur a confirmé après la fin des données.
+    bool envoyer(QIODevice *source, const QString &nom);
+    // Reçoit `nom` : les octets arrivent par blocRecu.
+    bool recevoir(const QString &nom);
+
+    // Arrête l'opération en cours, qui finit en échec avec `raison`. Un transfert commencé coupe sa
+    // connexion de données et attend la réponse finale du serveur pour rester synchronisé ; une
+    // autre commande ne peut pas être rattrapée : la session est alors fermée.
+    void abandonner(const QString &raison);
 
     bool estOuverte() const;
-    bool estLibre() const { return m_attente == Attente::Aucune; }
+    bool estLibre() const { return m_attente == Attente::Aucune && !m_finEnAttente; }
     Attente attente() const { return m_attente; }
     QString derniereErreur() const { return m_erreur; }
     // Code de la dernière réponse reçue (0 si aucune).
     int dernierCode() const { return m_dernierCode; }
     bool offreMlsd() const { return m_mlsd; }
 
-    bool repertoireCourant(QString &chemin);
-    bool changerRepertoire(const QString &chemin);
-    bool creerRepertoire(const QString &chemin);
-    bool supprimerRepertoire(const QString &chemin);
-    bool supprimerFichier(const QString &nom);
-    bool renommer(const QString &ancien, const QString &nouveau);
-    // SIZE ; faux quand le serveur ne donne pas de taille (dernierCode() dit pourquoi).
-    bool taille(const QString &nom, qint64 &taille);
-    // MLSD quand le serveur l'offre, LIST sinon ; `chemin` vide : le dossier courant.
-    bool lister(QList<EntreeFTP> &entrees, const QString &chemin = QString(), bool forcerList = false);
+    QString chemin() const { return m_chemin; }
+    qint64 tailleDistante() const { return m_taille; }
+    QList<EntreeFTP> entrees() const { return m_entrees; }
 
-    // Envoi en flux : debuterEnvoi, ecrire autant de blocs que voulu, puis terminerEnvoi, ou
-    // abandonnerTransfert après une faute. Le bloc est partagé avec la connexion, sans copie
-    // (l'appelant ne doit plus le modifier) ; `dernier` attend en plus que tout soit parti.
-    bool debuterEnvoi(const QString &nom);
-    bool ecrire(const QByteArray &bloc, bool dernier);
-    bool terminerEnvoi();
-
-    // Réception en flux : lire rend le nombre d'octets lus, 0 à la fin du fichier, -1 en faute.
-    bool debuterReception(const QString &nom);
-    qint64 lire(char *tampon, qint64 maximum);
-    bool terminerReception();
-
-    // Abandon d'un transfert commencé : la connexion de données est coupée et on attend la
-    // réponse finale du serveur pour rester synchronisé ; sinon la session est fermée.
-    void abandonnerTransfert();
+signals:
+    // Fin de l'opération lancée en dernier.
+    void termine(bool reussi);
+    // Un bloc confié au réseau : sa taille, le total envoyé, et le temps passé hors de la lecture
+    // du fichier local depuis l'ouverture des données, en millisecondes.
+    void blocEnvoye(qint64 taille, qint64 total, qint64 mesureMs);
+    // Octets reçus sur la connexion de données (recevoir).
+    void blocRecu(const QByteArray &octets);
 
 private:
-    bool debuterOperation();
-    void changerAttente(Attente attente);
-    void liberer() { changerAttente(Attente::Aucune); }
-    bool envoyer(const QString &verbe, const QString &argument, Attente attente);
-    std::optional<ReponseFTP> attendreReponse(int delaiMs);
-    std::optional<ReponseFTP> attendreReponseFinale(int delaiMs);
-    std::optional<ReponseFTP> commande(const QString &verbe, const QString &argument, Attente attente);
-    bool commandeSimple(const QString &verbe, const QString &argument, Attente attente, const QString &quoi);
-    bool accepter(const std::optional<ReponseFTP> &reponse, int classe, const QString &quoi);
-    bool attendre(QDeadlineTimer &echeance, const std::function<bool()> &fini);
-    bool controleConnecte() const;
-    void lireControle();
+    enum class Operation {
+        Aucune,
+        Connexion,
+        RepertoireCourant,
+        Commande,
+        Renommage,
+        Taille,
+        Liste,
+        Envoi,
+        Reception,
+        Quitter
+    };
+
+    bool debuterOperation(Operation operation);
+    void changerAttente(Attente attente, int delaiMs);
+    bool envoyerCommande(const QString &verbe, const QString &argument, Attente attente);
+    void finir(bool reussi);
+    void finirPlusTard(bool reussi);
+    void echouer(const QString &raison);
     void rompre(const QString &raison);
 
-    bool preparerDonnees();
+    void surConnecte();
+    void surErreurControle();
+    void surDeconnexionControle();
+    void lireControle();
+    void traiterReponse(const ReponseFTP &reponse);
+    void surDelaiDepasse();
+
+    void repondreConnexion(const ReponseFTP &reponse);
+    void repondreCommande(const ReponseFTP &reponse);
+    void repondreTransfert(const ReponseFTP &reponse);
+    void commandeSimple(const QString &verbe, const QString &argument, Attente attente, const QString &quoi);
+
     bool ouvrirTransfert(const QString &verbe, const QString &nom);
     void accepterDonnees();
+    void debuterDonnees();
+    void pousser();
+    void remplirTamponEnvoi();
+    void lireDonnees();
+    void surFinDonnees();
+    void conclureTransfert(const ReponseFTP &reponse);
+    void interrompreTransfert(const QString &raison);
     void fermerDonnees();
-    bool pousser(qint64 seuil);
-    bool conclureTransfert(const QString &quoi);
 
     DelaisFTP m_delais;
     QTcpSocket *m_controle = nullptr;
     QTcpServer *m_ecoute = nullptr;
     QTcpSocket *m_donnees = nullptr;
     LecteurReponsesFTP m_lecteur;
+    QTimer m_delai;
     Attente m_attente = Attente::Aucune;
+    Operation m_operation = Operation::Aucune;
     QString m_erreur;
     int m_dernierCode = 0;
     bool m_rompue = false;
     bool m_mlsd = false;
     bool m_utf8 = false;
-    // Réponse finale arrivée pendant le transfert (refus ou coupure en cours de route).
+    bool m_finEnAttente = false;
+    bool m_dansAppel = false;   // dans l'appel qui lance une opération
+    bool m_dansPousser = false; // pousser() en cours (le vidage peut le rappeler)
+    int m_preliminaires = 0;
+
+    // Identification en cours.
+    QString m_hote;
+    quint16 m_port = 0;
+    QString m_utilisateur;
+    QString m_motDePasse;
+    QString m_compte;
+
+    // Commande en cours.
+    QString m_quoi;
+    QString m_verbe;
+    QString m_nom;
+    QString m_nouveauNom;
+
+    // Transfert en cours.
+    QPointer<QIODevice> m_source;
+    bool m_preliminaireRecu = false;
+    bool m_finSource = false;
+    bool m_abandonne = false;
+    qint64 m_total = 0;
+    qint64 m_tempsLecture = 0;
+    QElapsedTimer m_horloge;
+    QByteArray m_liste;
     std::optional<ReponseFTP> m_reponseFinale;
+
+    // Résultats.
+    QString m_chemin;
+    qint64 m_taille = 0;
+    QList<EntreeFTP> m_entrees;
 };

@@ -1,11 +1,12 @@
 #include "delivery/ftp/TClientFTP.h"
 
+#include "files/EcritureAtomique.h"
 #include "platform/Dialogues.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cmath>
 #include <limits>
 
@@ -80,6 +81,26 @@ quint32 TClientFTP::Vitesse(qint64 Transferes, qint64 Millisecondes) {
     return static_cast<quint32>(valeur);
 }
 
+// Les opérations du composant sont bloquantes : la session, elle, est asynchrone. C'est ici, et
+// seulement ici, qu'on attend sa fin, en laissant passer les événements du réseau (sans les entrées
+// de l'utilisateur) ; la session borne elle-même chaque attente.
+bool TClientFTP::Attendre(SessionFTP &session, bool demarree) {
+    if (!demarree)
+        return false;
+    bool fini = false;
+    bool reussi = false;
+    QEventLoop boucle;
+    const auto lien = connect(&session, &SessionFTP::termine, &boucle, [&](bool ok) {
+        fini = true;
+        reussi = ok;
+        boucle.quit();
+    });
+    if (!fini)
+        boucle.exec(QEventLoop::ExcludeUserInputEvents);
+    disconnect(lien);
+    return reussi;
+}
+
 // Note la faute de la session quand l'opération a échoué.
 bool TClientFTP::Resultat(bool Reussi) {
     if (!Reussi && PConnexionFTP)
@@ -105,9 +126,8 @@ bool TClientFTP::Connexion(Dialogues *Handle) {
     FDetailFaute.clear();
 
     auto session = std::make_unique<SessionFTP>(FDelais);
-    const quint16 portContacte = FAiguillage ? FAiguillage(FServeur, FPort) : FPort;
     // Le composant n'a pas de compte distinct : un serveur qui réclame ACCT reçoit l'identifiant.
-    const bool reussi = session->connecter(FServeur, portContacte, FLogin, FMotDePasse, FLogin);
+    const bool reussi = Attendre(*session, session->connecter(FServeur, FPort, FLogin, FMotDePasse, FLogin));
     if (reussi) {
         PConnexionFTP = std::move(session);
         FConnected = true;
@@ -126,7 +146,7 @@ void TClientFTP::FermeConnexion() {
         return;
     OperationEnCours operation(this);
     if (PConnexionFTP) {
-        PConnexionFTP->quitter();
+        Attendre(*PConnexionFTP, PConnexionFTP->quitter());
         PConnexionFTP.reset();
     }
     FConnected = false;
@@ -138,11 +158,11 @@ QString TClientFTP::GetCurrentDirectory() {
     if (!PConnexionFTP)
         return Result;
     OperationEnCours operation(this);
-    if (!Resultat(PConnexionFTP->repertoireCourant(Result))) {
-        Result.clear();
+    if (!Resultat(Attendre(*PConnexionFTP, PConnexionFTP->repertoireCourant()))) {
         AfficherErreur(FDetailFaute);
+        return Result;
     }
-    return Result;
+    return PConnexionFTP->chemin();
 }
 
 bool TClientFTP::ListerRepertoireEtFichiers(QStringList *Repertoires, QStringList *Fichiers) {
@@ -153,10 +173,10 @@ bool TClientFTP::ListerRepertoireEtFichiers(QStringList *Repertoires, QStringLis
         Repertoires->clear();
     if (Fichiers)
         Fichiers->clear();
-    QList<EntreeFTP> entrees;
-    if (!Resultat(PConnexionFTP->lister(entrees)))
+    if (!Resultat(Attendre(*PConnexionFTP, PConnexionFTP->lister())))
         return false;
-    for (const EntreeFTP &entree : std::as_const(entrees)) {
+    const QList<EntreeFTP> entrees = PConnexionFTP->entrees();
+    for (const EntreeFTP &entree : entrees) {
         const QString rogne = RogneFTP(entree.nom);
         if (rogne == QLatin1String(".") || rogne == QLatin1String(".."))
             continue;
@@ -212,57 +232,23 @@ bool TClientFTP::Envoyer(const QString &FichierLocal, const QString &FichierFTP,
     } fin{FTransfertEnCours};
     FTransfertEnCours = Suivi;
 
-    SessionFTP *session = PConnexionFTP.get();
-    if (!Resultat(session->debuterEnvoi(FichierFTP)))
-        return false;
-
+    SessionFTP &session = *PConnexionFTP;
     qint64 total = 0;
-    qint64 mesure = 0;
-    QElapsedTimer horloge;
-    horloge.start();
-    bool reussi = true;
-    bool finFichier = false;
-    while (reussi && !finFichier) {
-        // Un bloc neuf à chaque lecture : le précédent appartient encore à la connexion.
-        QByteArray lecture(TailleLecture, Qt::Uninitialized);
-        const qint64 lus = local.read(lecture.data(), TailleLecture);
-        if (lus < 0) {
-            FDetailFaute = QStringLiteral("Lecture du fichier %1 impossible : %2.")
-                               .arg(FichierLocal, local.errorString());
-            reussi = false;
-            break;
-        }
-        if (lus == 0)
-            break;
-        lecture.resize(lus);
-        finFichier = local.atEnd();
-        for (qint64 debut = 0; debut < lus; debut += TailleBloc) {
-            const qint64 taille = qMin(TailleBloc, lus - debut);
-            // Seul le temps passé à écrire sur le réseau compte, en millisecondes d'horloge ; il
-            // tombe sur le bloc qui termine la lecture, celui qui part réellement.
-            const qint64 top = horloge.elapsed();
-            if (debut + taille == lus && !session->ecrire(lecture, finFichier)) {
-                Resultat(false);
-                reussi = false;
-                break;
-            }
-            total += taille;
-            mesure += horloge.elapsed() - top;
-            qCDebug(lcFTP) << "bloc envoyé" << taille;
+    const auto lien =
+        connect(&session, &SessionFTP::blocEnvoye, this, [&](qint64, qint64 envoyes, qint64 mesureMs) {
+            total = envoyes;
             if (Suivi)
-                emit OnFTPUploadProgression(this, Pourcentage(total, Taille), Vitesse(total, mesure));
-        }
-    }
-    if (!reussi) {
-        session->abandonnerTransfert();
+                emit OnFTPUploadProgression(this, Pourcentage(envoyes, Taille), Vitesse(envoyes, mesureMs));
+        });
+    const bool envoye = Attendre(session, session.envoyer(&local, FichierFTP));
+    disconnect(lien);
+    if (!Resultat(envoye))
         return false;
-    }
-    if (!Resultat(session->terminerEnvoi()))
-        return false;
-    qint64 distante = 0;
-    if (session->taille(FichierFTP, distante) && distante != total) {
-        FDetailFaute = QStringLiteral("Le fichier %1 fait %2 octets sur le serveur au lieu de %3.")
-                           .arg(FichierFTP, QString::number(distante), QString::number(total));
+    // Un serveur qui ne connaît pas SIZE n'empêche pas la réussite ; une taille fausse, si.
+    if (Attendre(session, session.taille(FichierFTP)) && session.tailleDistante() != total) {
+        FDetailFaute =
+            QStringLiteral("Le fichier %1 fait %2 octets sur le serveur au lieu de %3.")
+                .arg(FichierFTP, QString::number(session.tailleDistante()), QString::number(total));
         return false;
     }
     return true;
@@ -281,10 +267,10 @@ bool TClientFTP::Recevoir(const QString &FichierFTP, const QString &FichierLocal
     qint64 Taille = 0;
     if (Suivi && !TailleDistante(FichierFTP, Taille))
         return false;
-    QSaveFile local(FichierLocal);
-    if (!local.open(QIODevice::WriteOnly)) {
-        FDetailFaute =
-            QStringLiteral("Impossible de créer le fichier %1 : %2.").arg(FichierLocal, local.errorString());
+    EcritureAtomique local(FichierLocal);
+    QString raison;
+    if (!local.ouvrir(&raison)) {
+        FDetailFaute = QStringLiteral("Impossible de créer le fichier %1 : %2").arg(FichierLocal, raison);
         return false;
     }
 
@@ -294,46 +280,34 @@ bool TClientFTP::Recevoir(const QString &FichierFTP, const QString &FichierLocal
     } fin{FTransfertEnCours};
     FTransfertEnCours = Suivi;
 
-    SessionFTP *session = PConnexionFTP.get();
-    if (!Resultat(session->debuterReception(FichierFTP)))
-        return false;
-
-    QByteArray bloc(TailleBloc, Qt::Uninitialized);
+    SessionFTP &session = *PConnexionFTP;
     qint64 total = 0;
-    qint64 mesure = 0;
     QElapsedTimer horloge;
     horloge.start();
-    bool reussi = true;
-    for (;;) {
-        const qint64 top = horloge.elapsed();
-        const qint64 lus = session->lire(bloc.data(), TailleBloc);
-        if (lus < 0) {
-            Resultat(false);
-            reussi = false;
-            break;
+    QString fauteLocale;
+    const auto lien = connect(&session, &SessionFTP::blocRecu, this, [&](const QByteArray &octets) {
+        if (!fauteLocale.isEmpty())
+            return;
+        if (!local.ecrire(octets, &raison)) {
+            fauteLocale = QStringLiteral("Écriture du fichier %1 impossible : %2").arg(FichierLocal, raison);
+            session.abandonner(fauteLocale);
+            return;
         }
-        if (lus == 0)
-            break;
-        total += lus;
-        mesure += horloge.elapsed() - top;
-        if (local.write(bloc.constData(), lus) != lus) {
-            FDetailFaute = QStringLiteral("Écriture du fichier %1 impossible : %2.")
-                               .arg(FichierLocal, local.errorString());
-            reussi = false;
-            break;
+        // Un événement par bloc de 4096 octets, comme la lecture du réseau les découpe.
+        for (qsizetype debut = 0; debut < octets.size(); debut += TailleBloc) {
+            total += qMin<qint64>(TailleBloc, octets.size() - debut);
+            if (Suivi)
+                emit OnFTPDownloadProgression(this, Pourcentage(total, Taille),
+                                              Vitesse(total, horloge.elapsed()));
         }
-        if (Suivi)
-            emit OnFTPDownloadProgression(this, Pourcentage(total, Taille), Vitesse(total, mesure));
-    }
-    if (!reussi) {
-        session->abandonnerTransfert();
+    });
+    const bool recu = Attendre(session, session.recevoir(FichierFTP));
+    disconnect(lien);
+    if (!Resultat(recu))
         return false;
-    }
-    if (!Resultat(session->terminerReception()))
-        return false;
-    if (!local.commit()) {
-        FDetailFaute = QStringLiteral("Enregistrement du fichier %1 impossible : %2.")
-                           .arg(FichierLocal, local.errorString());
+    if (!local.valider(&raison)) {
+        FDetailFaute =
+            QStringLiteral("Enregistrement du fichier %1 impossible : %2").arg(FichierLocal, raison);
         return false;
     }
     return true;
@@ -343,28 +317,28 @@ bool TClientFTP::RemoveFichierFTP(const QString &FichierFTP) {
     if (!PConnexionFTP)
         return false;
     OperationEnCours operation(this);
-    return Resultat(PConnexionFTP->supprimerFichier(FichierFTP));
+    return Resultat(Attendre(*PConnexionFTP, PConnexionFTP->supprimerFichier(FichierFTP)));
 }
 
 bool TClientFTP::SupprimeRepertoireFTP(const QString &CheminFTP) {
     if (!PConnexionFTP)
         return false;
     OperationEnCours operation(this);
-    return Resultat(PConnexionFTP->supprimerRepertoire(CheminFTP));
+    return Resultat(Attendre(*PConnexionFTP, PConnexionFTP->supprimerRepertoire(CheminFTP)));
 }
 
 bool TClientFTP::RenameFichierFTP(const QString &AncienNom, const QString &NouveauNom) {
     if (!PConnexionFTP || RogneFTP(NouveauNom).isEmpty())
         return false;
     OperationEnCours operation(this);
-    return Resultat(PConnexionFTP->renommer(AncienNom, NouveauNom));
+    return Resultat(Attendre(*PConnexionFTP, PConnexionFTP->renommer(AncienNom, NouveauNom)));
 }
 
 bool TClientFTP::CreerRepertoireFTP(const QString &NouveauRepertoire) {
     if (!PConnexionFTP || RogneFTP(NouveauRepertoire).isEmpty())
         return false;
     OperationEnCours operation(this);
-    return Resultat(PConnexionFTP->creerRepertoire(NouveauRepertoire));
+    return Resultat(Attendre(*PConnexionFTP, PConnexionFTP->creerRepertoire(NouveauRepertoire)));
 }
 
 bool TClientFTP::EntrerDansRepertoire(const QString &Repertoire) {
@@ -376,7 +350,7 @@ bool TClientFTP::EntrerDansRepertoire(const QString &Repertoire) {
         return false;
     const QString cible = Repertoire == QLatin1String("..") ? ExtraitCheminFTP(courant)
                                                             : AjouteSlashFinal(courant) + Repertoire;
-    const bool reussi = Resultat(PConnexionFTP->changerRepertoire(cible));
+    const bool reussi = Resultat(Attendre(*PConnexionFTP, PConnexionFTP->changerRepertoire(cible)));
     if (reussi) {
         FFTPDerniereErreur.clear();
     } else {
@@ -390,7 +364,7 @@ bool TClientFTP::AllerDansRepertoire(const QString &Repertoire) {
     if (!PConnexionFTP)
         return false;
     OperationEnCours operation(this);
-    return Resultat(PConnexionFTP->changerRepertoire(Repertoire));
+    return Resultat(Attendre(*PConnexionFTP, PConnexionFTP->changerRepertoire(Repertoire)));
 }
 
 bool TClientFTP::FichierExiste(const QString &Fichier, quint32 &Taille) {
@@ -406,17 +380,18 @@ bool TClientFTP::FichierExiste(const QString &Fichier, quint32 &Taille) {
 
 // SIZE d'abord ; un serveur qui ne la connaît pas montre l'entrée dans une liste.
 bool TClientFTP::TailleDistante(const QString &Fichier, qint64 &Taille) {
-    SessionFTP *session = PConnexionFTP.get();
-    if (session->taille(Fichier, Taille))
+    SessionFTP &session = *PConnexionFTP;
+    if (Attendre(session, session.taille(Fichier))) {
+        Taille = session.tailleDistante();
         return true;
-    const int code = session->dernierCode();
-    if (!session->estOuverte() || (code != 500 && code != 501 && code != 502 && code != 504)) {
+    }
+    const int code = session.dernierCode();
+    if (!session.estOuverte() || (code != 500 && code != 501 && code != 502 && code != 504)) {
         Resultat(false);
         return false;
     }
-    QList<EntreeFTP> entrees;
-    if (!Resultat(session->lister(entrees, Fichier, true)) || entrees.isEmpty())
+    if (!Resultat(Attendre(session, session.lister(Fichier, true))) || session.entrees().isEmpty())
         return false;
-    Taille = entrees.constFirst().taille;
+    Taille = session.entrees().constFirst().taille;
     return true;
 }

@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <memory>
 
 class Dialogues;
@@ -21,7 +20,9 @@ QString RogneFTP(const QString &Texte);
 
 // Composant client FTP : une session à la fois, opérations bloquantes qui rendent vrai ou
 // faux et ne lèvent jamais d'erreur pour une faute du serveur. Les événements sont des
-// signaux appelés de façon synchrone (connexion directe, même fil).
+// signaux appelés de façon synchrone (connexion directe, même fil). Sous ses opérations
+// bloquantes, la session est asynchrone : le composant attend sa fin (voir Attendre) ; le
+// transfert de l'outil, lui, mène la session sans attendre (EnvoiInscription).
 //
 // Ordre d'emploi : Serveur, Login, MotDePasse (et Port), brancher les signaux, Connexion,
 // opérations, FermeConnexion quand Connected, puis destruction.
@@ -38,8 +39,7 @@ class TClientFTP : public QObject {
 public:
     // Progression et mesure du temps par bloc de 4096 octets ; le fichier local est lu, et le
     // réseau écrit, par lectures plus grandes découpées en blocs.
-    static constexpr qint64 TailleBloc = 4096;
-    static constexpr qint64 TailleLecture = 64 * TailleBloc;
+    static constexpr qint64 TailleBloc = SessionFTP::TailleBloc;
 
     explicit TClientFTP(QObject *Owner = nullptr);
     ~TClientFTP() override;
@@ -84,12 +84,9 @@ public:
     // FTPDerniereErreur garde son rôle propre.
     QString DetailDerniereFaute() const { return FDetailFaute; }
 
-    // Réglages du réseau : délais d'attente, et aiguillage du port réellement contacté
-    // (le port demandé reste celui de la propriété Port).
-    using AiguillagePort = std::function<quint16(const QString &Hote, quint16 Port)>;
+    // Délais d'attente du réseau.
     void setDelais(const DelaisFTP &Delais) { FDelais = Delais; }
     DelaisFTP Delais() const { return FDelais; }
-    void setAiguillagePort(AiguillagePort Aiguillage) { FAiguillage = std::move(Aiguillage); }
 
 signals:
     void OnFTPDownloadProgression(TClientFTP *Sender, quint32 Pourcentage, quint32 Vitesse);
@@ -104,6 +101,7 @@ private:
     bool Recevoir(const QString &FichierFTP, const QString &FichierLocal, bool Suivi);
     bool TailleDistante(const QString &Fichier, qint64 &Taille);
     bool Resultat(bool Reussi);
+    static bool Attendre(SessionFTP &Session, bool Demarree);
     void AfficherErreur(const QString &Texte);
 
     // Champs, dans l'ordre de déclaration du composant ; la session tient lieu de poignée de
@@ -120,7 +118,6 @@ private:
     bool FConnected = false;
 
     DelaisFTP FDelais;
-    AiguillagePort FAiguillage;
     QString FDetailFaute;
     // Opérations en cours sur la pile : les attentes font tourner la boucle d'événements, et un
     // appel imbriqué ne doit jamais détruire la session sous une opération.

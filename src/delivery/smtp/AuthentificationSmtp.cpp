@@ -89,4 +89,14 @@ QByteArray reponseCram(const QByteArray &compte, const QByteArray &motDePasse, c
     return reponse;
 }
 
+std::optional<QByteArray> defiDepuisReponse(const QString &reponse) {
+    if (reponse.size() <= 4)
+        return std::nullopt;
+    const auto decode = QByteArray::fromBase64Encoding(reponse.mid(4).trimmed().toLatin1(),
+                                                       QByteArray::AbortOnBase64DecodingErrors);
+    if (!decode)
+        return std::nullopt;
+    return *decode;
+}
+
 } // namespace AuthentificationSmtp

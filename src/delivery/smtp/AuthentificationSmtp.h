@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // Choix du mécanisme d'authentification et calcul des réponses simples (PLAIN, CRAM).
 namespace AuthentificationSmtp {
@@ -29,6 +30,10 @@ QByteArray nom(TSmtpAuthType type);
 // d'autorisation reste vide : le serveur prend celle du compte, alors qu'une autre identité (comme
 // l'adresse de l'expéditeur) fait refuser la connexion par les serveurs qui la contrôlent.
 QByteArray chargePlain(const QByteArray &compte, const QByteArray &motDePasse);
+
+// Le défi porté par une réponse 334 : le texte après ses quatre premiers caractères (code et
+// séparateur), rogné et décodé de Base64 ; rien quand la réponse est trop courte ou le Base64 invalide.
+std::optional<QByteArray> defiDepuisReponse(const QString &reponse);
 
 // Réponse CRAM avant Base64 : compte, blanc, HMAC (MD5 ou SHA-1) du défi en hexadécimal minuscule.
 QByteArray reponseCram(const QByteArray &compte, const QByteArray &motDePasse, const QByteArray &defi,

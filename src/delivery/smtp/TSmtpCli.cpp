@@ -634,13 +634,7 @@ void TSmtpCli::repondreDefi() {
         prefixe = QStringLiteral("500 Malformed NtlmMsg2: ");
         break;
     }
-    std::optional<QByteArray> defi;
-    if (reponse.size() > 4) {
-        const auto decode = QByteArray::fromBase64Encoding(reponse.mid(4).trimmed().toLatin1(),
-                                                           QByteArray::AbortOnBase64DecodingErrors);
-        if (decode)
-            defi = *decode;
-    }
+    const std::optional<QByteArray> defi = AuthentificationSmtp::defiDepuisReponse(reponse);
     if (!defi) {
         echouerAvecTexte(500, prefixe + reponse);
         return;

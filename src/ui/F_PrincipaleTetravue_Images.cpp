@@ -1,0 +1,111 @@
+// Emplacements d'image A à D : choix d'une photographie, aperçu, disposition sur la largeur.
+#include "ui/F_PrincipaleTetravue.h"
+
+#include "builder/ApercuJpeg.h"
+#include "platform/Dialogues.h"
+#include "ui/widgets/ImageApercu.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+const char *const TitresDialogue[4] = {
+    "Choisissez la première image de votre tetravue",
+    "Choisissez la seconde image de votre tetravue",
+    "Choisissez la troisième image de votre tetravue",
+    "Choisissez la quatrième image de votre tetravue",
+};
+
+bool emplacementValide(int emplacement) {
+    return emplacement >= 1 && emplacement <= 4;
+}
+
+} // namespace
+
+QString TFen_PrincipaleZidideror::cheminEmplacement(int emplacement) const {
+    return emplacementValide(emplacement) ? m_session.inscription.emplacements[emplacement - 1].source
+                                          : QString();
+}
+
+ImageApercu *TFen_PrincipaleZidideror::apercu(int emplacement) const {
+    return emplacementValide(emplacement) ? m_emplacements[emplacement - 1].Image : nullptr;
+}
+
+QLabel *TFen_PrincipaleZidideror::libelle(int emplacement) const {
+    return emplacementValide(emplacement) ? m_emplacements[emplacement - 1].Lb : nullptr;
+}
+
+QPushButton *TFen_PrincipaleZidideror::bouton(int emplacement) const {
+    return emplacementValide(emplacement) ? m_emplacements[emplacement - 1].Button : nullptr;
+}
+
+void TFen_PrincipaleZidideror::Bt_ChoisirClick(int emplacement) {
+    if (!emplacementValide(emplacement))
+        return;
+    Dialogues::ParametresFichier parametres;
+    parametres.titre = QString::fromUtf8(TitresDialogue[emplacement - 1]);
+    parametres.filtre = QStringLiteral("Images jpg|*.jpg|Tous les fichiers|*.*");
+    parametres.extensionDefaut = QStringLiteral("jpg");
+    parametres.nomFichier = m_dernierFichierImage;
+    const std::optional<QString> fichier = m_dialogues.choisirFichierAOuvrir(parametres);
+    if (!fichier)
+        return;
+    m_dernierFichierImage = *fichier;
+    QString erreur;
+    const bool ok = AffecterImage(*fichier, emplacement, &erreur);
+    InfosChangent();
+    if (!ok)
+        signalerErreurImage(erreur);
+}
+
+bool TFen_PrincipaleZidideror::AffecterImage(const QString &chemin, int emplacement, QString *erreur) {
+    if (!emplacementValide(emplacement))
+        return true;
+    Emplacement &e = m_emplacements[emplacement - 1];
+    QImage image;
+    QString raison;
+    if (!ChargerApercu(chemin, image, &raison)) {
+        // L'emplacement garde son image, son chemin et sa légende.
+        if (erreur)
+            *erreur = raison;
+        return false;
+    }
+    Inscription::Emplacement &modele = m_session.inscription.emplacements[emplacement - 1];
+    modele.source = chemin;
+    modele.apercu = image;
+    modele.traitement.clear();
+    // Le chemin se montre en indication de la légende et de l'aperçu.
+    e.Image->setApercu(image);
+    e.Lb->setText(QFileInfo(chemin).fileName());
+    e.Lb->setToolTip(chemin);
+    e.Image->setToolTip(chemin);
+    return true;
+}
+
+void TFen_PrincipaleZidideror::signalerErreurImage(const QString &erreur) {
+    m_dialogues.afficherErreur(erreur);
+}
+
+void TFen_PrincipaleZidideror::FormResize() {
+    const int P = Panel1->width();
+    const int W = qMax(0, (P - 50) / 4); // division entière : troncature vers zéro
+
+    for (Emplacement &e : m_emplacements)
+        e.Image->setMiseAJourSuspendue(true);
+    const int gauches[4] = {m_emplacements[0].Image->x(), W + 20, 2 * W + 30, 3 * W + 40};
+    for (int i = 0; i < 4; ++i) {
+        ImageApercu *image = m_emplacements[i].Image;
+        image->setGeometry(i == 0 ? image->x() : gauches[i], image->y(), W, image->height());
+    }
+    for (Emplacement &e : m_emplacements)
+        e.Image->setMiseAJourSuspendue(false);
+
+    for (Emplacement &e : m_emplacements)
+        e.Button->move(e.Image->x() + e.Image->width() - e.Button->width() - 10, e.Button->y());
+    for (Emplacement &e : m_emplacements)
+        e.Lb->resize(e.Image->width(), e.Lb->height());
+    for (Emplacement &e : m_emplacements)
+        e.Lb->move(e.Image->x(), e.Lb->y());
+}
