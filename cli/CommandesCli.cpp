@@ -296,6 +296,9 @@ int creer(const QStringList &arguments, Sorties &s, const OperationsShell &shell
         if (!ChargerApercu(entree.sources[i], entree.apercus[i], &erreur))
             return s.echec(erreur);
     }
+    // Comme la fenêtre : signalé, sans empêcher la création.
+    for (const AvertissementPhoto &a : ConstructionTetravue::AvertissementsAvantCreation(entree.sources))
+        s.erreur << QStringLiteral("Attention : ") << a.texte << Qt::endl;
     QString erreur;
     const std::optional<QString> dossier = dossierTravail(ligne, shell, true, &erreur);
     if (!dossier)
@@ -312,6 +315,8 @@ int creer(const QStringList &arguments, Sorties &s, const OperationsShell &shell
     if (resultat.issue != ResultatConstruction::Issue::Complete)
         return s.echec(resultat.message);
     s.sortie << ConstructionTetravue::MessageCreationComplete << Qt::endl;
+    for (const CompteRenduImage &c : resultat.comptesRendus)
+        s.sortie << QStringLiteral("  ") << c.texte() << Qt::endl;
     for (const QString &f : resultat.fichiers)
         s.sortie << QStringLiteral("  ") << QDir::toNativeSeparators(f) << Qt::endl;
     return Succes;

@@ -8,6 +8,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <functional>
 #include <optional>
@@ -162,6 +163,10 @@ private:
     void colorerChamp(QLineEdit *champ, bool valide);
     bool filtrerTouche(QObject *objet, QKeyEvent *evenement);
     void signalerErreurImage(const QString &erreur);
+    // Notes des emplacements : avertissements d'avant la création (relus sur les photographies)
+    // et compte rendu de la dernière création.
+    void rafraichirAvertissements();
+    void afficherNotes();
     // Écrit l'enregistrement : vrai quand il est écrit, faux quand rien n'a pu l'être, rien quand
     // le fichier n'a pas pu être créé (l'erreur a été montrée).
     std::optional<bool> ecrireFichierTetravue(const QString &chemin);
@@ -188,6 +193,8 @@ public:
 
 private:
     std::array<Emplacement, 4> m_emplacements{};
+    std::array<QStringList, 4> m_avertissements;
+    std::array<QString, 4> m_comptesRendus;
     QString m_dernierFichierImage;  // la boîte d'ouverture repart du dernier fichier choisi
     QString m_dernierDossierExport; // le sélecteur repart du dernier dossier choisi (même session)
     QString m_dernierFichierTetravue;

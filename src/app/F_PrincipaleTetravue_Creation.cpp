@@ -68,6 +68,10 @@ bool TFen_PrincipaleZidideror::CreerFichiers() {
         entree.sources[i] = cheminEmplacement(i + 1);
         entree.apercus[i] = apercu(i + 1)->apercu();
     }
+    // Les fichiers de la création précédente vont quitter le dossier de travail.
+    for (QString &c : m_comptesRendus)
+        c.clear();
+    afficherNotes();
     ImageApercu *image1 = apercu(1);
     PanelInfos->move(PanelInfos->x(), image1->y() + (image1->height() - PanelInfos->height()) / 2);
     const auto placerVoile = [this](int image) {
@@ -95,9 +99,15 @@ bool TFen_PrincipaleZidideror::CreerFichiers() {
                 afficherStatut(etape.statut);
                 break;
             case EtapeConstruction::Type::ImageTerminee:
+                m_comptesRendus[etape.image] = etape.compteRendu;
+                afficherNotes();
                 // La fenêtre se repeint et le voile avance entre deux images.
                 if (etape.image < 3)
                     QCoreApplication::processEvents();
+                break;
+            case EtapeConstruction::Type::Attente:
+                // L'image se prépare hors de ce fil : la fenêtre reste vivante en attendant.
+                QCoreApplication::processEvents();
                 break;
             case EtapeConstruction::Type::Projet:
                 PanelInfos->hide();

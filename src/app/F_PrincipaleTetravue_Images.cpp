@@ -3,6 +3,7 @@
 
 #include "app/widgets/ImageApercu.h"
 #include "builder/ApercuJpeg.h"
+#include "builder/ConstructionTetravue.h"
 #include "platform/Dialogues.h"
 
 #include <QFileInfo>
@@ -75,7 +76,25 @@ bool TFen_PrincipaleZidideror::AffecterImage(const QString &chemin, int emplacem
     e.Lb->setText(QFileInfo(chemin).fileName());
     e.Lb->setToolTip(chemin);
     e.Image->setToolTip(chemin);
+    m_comptesRendus[emplacement - 1].clear();
+    rafraichirAvertissements();
     return true;
+}
+
+void TFen_PrincipaleZidideror::rafraichirAvertissements() {
+    std::array<QString, 4> sources;
+    for (int i = 0; i < 4; ++i)
+        sources[i] = cheminEmplacement(i + 1);
+    for (QStringList &a : m_avertissements)
+        a.clear();
+    for (const AvertissementPhoto &a : ConstructionTetravue::AvertissementsAvantCreation(sources))
+        m_avertissements[a.image] << a.texte;
+    afficherNotes();
+}
+
+void TFen_PrincipaleZidideror::afficherNotes() {
+    for (int i = 0; i < 4; ++i)
+        m_emplacements[i].Image->setNote(m_avertissements[i], m_comptesRendus[i]);
 }
 
 void TFen_PrincipaleZidideror::signalerErreurImage(const QString &erreur) {

@@ -117,7 +117,9 @@ void TFen_PrincipaleZidideror::Bt_EffacerQ1Click() {
         e.Image->setToolTip(QString());
         e.Lb->setText(QStringLiteral("Image ") + QChar(u'A' + i));
         e.Lb->setToolTip(QString());
+        m_comptesRendus[i].clear();
     }
+    rafraichirAvertissements();
     m_session.FichierPTESerie1.clear();
     m_session.NomFichierTetravue.clear();
     Enregistrer1->setEnabled(false);

@@ -2,15 +2,18 @@
 
 #include "app/DirUtils.h"
 #include "app/SessionTetravue.h"
+#include "builder/ApercuJpeg.h"
 #include "builder/EchelleVignette.h"
 #include "builder/ModelePTE.h"
 #include "builder/PreparationImage.h"
+#include "builder/PreparationsParalleles.h"
 #include "files/EcritureAtomique.h"
 #include "files/TexteWindows1252.h"
 #include "platform/OperationsShell.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
@@ -167,6 +170,70 @@ QString verifierEntree(const EntreeTetravue &entree) {
     return QString();
 }
 
+namespace {
+
+// Taille vue par l'utilisateur, d'après l'en-tête seul ; vide quand la photographie ne se lit pas.
+// Le début du fichier suffit presque toujours : l'en-tête précède les données de l'image.
+QSize TailleRedresseeDe(const QString &chemin) {
+    QFile fichier(chemin);
+    if (!QFileInfo(chemin).isFile() || !fichier.open(QIODevice::ReadOnly))
+        return QSize();
+    EnTeteJpeg entete;
+    if (LireEnTeteJpeg(fichier.read(qint64(1) << 20), entete, nullptr))
+        return entete.tailleRedressee();
+    QByteArray donnees;
+    if (LireFichierJpeg(chemin, donnees, nullptr) && LireEnTeteJpeg(donnees, entete, nullptr))
+        return entete.tailleRedressee();
+    return QSize();
+}
+
+bool MemesOctets(const QString &a, const QString &b) {
+    const QFileInfo ia(a), ib(b);
+    if (!ia.isFile() || !ib.isFile() || ia.size() != ib.size())
+        return false;
+    if (ia.canonicalFilePath() == ib.canonicalFilePath())
+        return true;
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
+        return false;
+    constexpr qint64 Morceau = qint64(1) << 20;
+    while (!fa.atEnd()) {
+        const QByteArray da = fa.read(Morceau), db = fb.read(Morceau);
+        if (da.isEmpty() || da != db)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QList<AvertissementPhoto> AvertissementsAvantCreation(const std::array<QString, 4> &sources) {
+    QList<AvertissementPhoto> avertissements;
+    for (int i = 0; i < 4; ++i) {
+        if (sources[i].isEmpty())
+            continue;
+        // Deux chemins différents peuvent mener à la même photographie (copie, lien).
+        for (int j = 0; j < i; ++j) {
+            if (!sources[j].isEmpty() && MemesOctets(sources[j], sources[i])) {
+                avertissements.append(
+                    {i, QStringLiteral("L'image %1 est la même photographie que l'image %2.")
+                            .arg(lettre(i))
+                            .arg(lettre(j))});
+                break;
+            }
+        }
+        const QSize taille = TailleRedresseeDe(sources[i]);
+        if (taille.isValid() && taille.width() < 1920 && taille.height() < 1080)
+            avertissements.append(
+                {i, QStringLiteral("L'image %1 ne mesure que %2 × %3 pixels : elle sera montrée plus petite "
+                                   "que l'écran de 1920 × 1080.")
+                        .arg(lettre(i))
+                        .arg(taille.width())
+                        .arg(taille.height())});
+    }
+    return avertissements;
+}
+
 QStringList LignesBordereau(const EntreeTetravue &entree, const QDateTime &instant) {
     const QLocale locale = QLocale::system();
     const QString date = locale.toString(instant.date(), QLocale::ShortFormat);
@@ -189,7 +256,7 @@ ResultatConstruction construire(const EntreeTetravue &entree, const OperationsSh
     ResultatConstruction r;
     const auto annoncer = [&](EtapeConstruction::Type type, int image, const QString &statut) {
         if (rappel)
-            rappel(EtapeConstruction{type, image, statut});
+            rappel(EtapeConstruction{type, image, statut, QString()});
     };
 
     const QString refus = verifierEntree(entree);
@@ -217,17 +284,24 @@ ResultatConstruction construire(const EntreeTetravue &entree, const OperationsSh
     else if (!modele.chargerRessource(&erreur))
         return echec(r, Issue::Echec, erreur);
 
-    for (int i = 0; i < 4; ++i) {
-        annoncer(EtapeConstruction::Type::ImageCommence, i,
-                 QStringLiteral("   Préparation des fichiers de l'image %1...").arg(lettre(i)));
-        const ResultatPreparation p =
-            PreparerEmplacement(entree.apercus[i], entree.sources[i], cle, dossier, lettre(i));
-        if (!p.ok)
-            return echec(r, Issue::Echec, p.erreur);
-        r.dimSource = p.DimSource;
-        r.dimPhotos[i] = p.DimPhoto;
-        r.fichiers << p.cible;
-        annoncer(EtapeConstruction::Type::ImageTerminee, i, QString());
+    {
+        // Deux images se préparent à la fois hors de ce fil ; l'avancement s'annonce ici, dans l'ordre.
+        PreparationsParalleles preparations(entree.apercus, entree.sources, cle, dossier);
+        for (int i = 0; i < 4; ++i) {
+            annoncer(EtapeConstruction::Type::ImageCommence, i,
+                     QStringLiteral("   Préparation des fichiers de l'image %1...").arg(lettre(i)));
+            const ResultatPreparation p =
+                preparations.attendre(i, [&] { annoncer(EtapeConstruction::Type::Attente, i, QString()); });
+            if (!p.ok)
+                return echec(r, Issue::Echec, p.erreur);
+            r.dimSource = p.DimSource;
+            r.dimPhotos[i] = p.DimPhoto;
+            r.comptesRendus[i] = p.compteRendu;
+            r.fichiers << p.cible;
+            if (rappel)
+                rappel(EtapeConstruction{EtapeConstruction::Type::ImageTerminee, i, QString(),
+                                         p.compteRendu.texte()});
+        }
     }
     annoncer(EtapeConstruction::Type::Projet, -1, QStringLiteral("   Préparation du fichier PTE..."));
 

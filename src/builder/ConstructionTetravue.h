@@ -1,9 +1,11 @@
 #pragma once
 
+#include "builder/CompteRenduImage.h"
 #include "builder/TDimPhoto.h"
 
 #include <QDateTime>
 #include <QImage>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -31,12 +33,20 @@ struct EtapeConstruction {
     enum class Type {
         DossierVide,   // l'ancienne inscription a quitté le dossier de travail
         ImageCommence, // `image` (0 à 3) va être préparée
-        ImageTerminee, // `image` est préparée
+        ImageTerminee, // `image` est préparée ; `compteRendu` dit ce qui en a été fait
         Projet,        // les quatre images sont prêtes, le projet s'écrit
+        Attente,       // `image` se prépare encore hors de ce fil : la fenêtre peut se repeindre
     };
     Type type = Type::DossierVide;
     int image = -1;
     QString statut; // texte de la ligne d'état, vide quand il ne change pas
+    QString compteRendu;
+};
+
+// Un avertissement d'avant la création : il ne l'empêche pas.
+struct AvertissementPhoto {
+    int image = -1; // 0 à 3 pour A à D
+    QString texte;
 };
 
 struct ResultatConstruction {
@@ -51,6 +61,7 @@ struct ResultatConstruction {
     QStringList fichiers;
     std::array<TDimPhoto, 4> dimPhotos{};
     TDimPhoto dimSource{};
+    std::array<CompteRenduImage, 4> comptesRendus{}; // ce qui a été fait de chaque image préparée
     QString nomFichierPTE; // chemin du projet, fixé dès que les images sont prêtes
 };
 
@@ -67,6 +78,11 @@ bool ConditionCreer(const QString &numeroAdherent, const QString &titre,
 // La même condition, avec la première raison qui l'empêche dite en français ; vide quand elle tient.
 QString MotifCreationImpossible(const QString &numeroAdherent, const QString &titre,
                                 const std::array<QString, 4> &sources);
+
+// Ce qui mérite d'être signalé avant de créer, sans l'empêcher : la même photographie choisie
+// deux fois, une photographie plus petite que l'écran de 1920 × 1080 sur ses deux côtés. Lit
+// l'en-tête des photographies ; une photographie illisible ou absente n'est pas signalée ici.
+QList<AvertissementPhoto> AvertissementsAvantCreation(const std::array<QString, 4> &sources);
 
 // Vérifie, avant que rien ne soit supprimé, que l'inscription peut produire ses fichiers dans le
 // dossier de travail et seulement là. Rend le motif du refus, vide quand tout va bien.
