@@ -496,7 +496,8 @@ QByteArray FabriqueJpeg::RetirerMorceauProfil(const QByteArray &jpeg, int rang) 
     return jpeg;
 }
 
-QByteArray FabriqueJpeg::ProgressifEconome(int largeur, int hauteur, int composantes, int passes) {
+QByteArray FabriqueJpeg::ProgressifEconome(int largeur, int hauteur, int composantes, int passes,
+                                           bool couvrante) {
     QByteArray j("\xFF\xD8", 2);
     // Table de quantification unie.
     j += QByteArray("\xFF\xDB\x00\x43\x00", 5) + QByteArray(64, '\x01');
@@ -517,7 +518,7 @@ QByteArray FabriqueJpeg::ProgressifEconome(int largeur, int hauteur, int composa
     // Chaque symbole EOB14 suivi de 14 bits à 1 couvre 32767 blocs.
     const qint64 blocs = qint64((largeur + 7) / 8) * ((hauteur + 7) / 8);
     EcrivainBits bits;
-    for (qint64 couverts = 0; couverts < blocs; couverts += 32767)
+    for (qint64 couverts = 0; couverts < (couvrante ? blocs : 1); couverts += 32767)
         bits.ecrire(0x3FFF, 15);
     bits.terminer();
     for (int p = 0; p < passes; ++p) {

@@ -73,7 +73,10 @@ public:
     // Progressif minuscule qui annonce une image immense : chaque passe ne code que des plages de
     // fins de bloc (EOBRUN) couvrant toute l'image, sans aucune passe DC. Un décodeur sans bornes
     // alloue tous les coefficients puis parcourt chaque passe bloc par bloc.
-    static QByteArray ProgressifEconome(int largeur, int hauteur, int composantes, int passes);
+    // `couvrante` faux : une seule plage par passe, le reste de la passe manque (même forme, fichier
+    // plus petit, pour les graines du fuzz).
+    static QByteArray ProgressifEconome(int largeur, int hauteur, int composantes, int passes,
+                                        bool couvrante = true);
 
     static bool Ecrire(const QString &chemin, const QByteArray &octets);
     static QByteArray Lire(const QString &chemin);
