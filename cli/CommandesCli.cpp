@@ -7,6 +7,7 @@
 #include "builder/ApercuJpeg.h"
 #include "builder/ConstructionTetravue.h"
 #include "builder/DerniereConstruction.h"
+#include "builder/PreparationsAnticipees.h"
 #include "delivery/Exportation.h"
 #include "delivery/PaquetZip.h"
 #include "files/DonneesTetravue.h"
@@ -291,10 +292,13 @@ int creer(const QStringList &arguments, Sorties &s, const OperationsShell &shell
         ConstructionTetravue::MotifCreationImpossible(entree.numeroAdherent, entree.titre, entree.sources);
     if (!motif.isEmpty())
         return s.echec(motif);
+    // Chaque photographie se prépare sur l'autre cœur pendant que se décode l'aperçu de la suivante.
+    PreparationsAnticipees anticipees;
     for (int i = 0; i < 4; ++i) {
         QString erreur;
         if (!ChargerApercu(entree.sources[i], entree.apercus[i], &erreur))
             return s.echec(erreur);
+        anticipees.lancer(i, entree.sources[i], entree.apercus[i]);
     }
     // Comme la fenêtre : signalé, sans empêcher la création.
     for (const AvertissementPhoto &a : ConstructionTetravue::AvertissementsAvantCreation(entree.sources))
@@ -305,13 +309,15 @@ int creer(const QStringList &arguments, Sorties &s, const OperationsShell &shell
         return s.echec(erreur);
     entree.dossierTravail = *dossier;
 
-    const ResultatConstruction resultat =
-        ConstructionTetravue::construire(entree, shell, [&](const EtapeConstruction &etape) {
+    const ResultatConstruction resultat = ConstructionTetravue::construire(
+        entree, shell,
+        [&](const EtapeConstruction &etape) {
             if (etape.type == EtapeConstruction::Type::ImageCommence ||
                 etape.type == EtapeConstruction::Type::Projet) {
                 s.sortie << etape.statut.trimmed() << Qt::endl;
             }
-        });
+        },
+        nullptr, &anticipees);
     if (resultat.issue != ResultatConstruction::Issue::Complete)
         return s.echec(resultat.message);
     s.sortie << ConstructionTetravue::MessageCreationComplete << Qt::endl;

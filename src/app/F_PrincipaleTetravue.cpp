@@ -6,6 +6,7 @@
 #include "app/FiltresSaisie.h"
 #include "app/widgets/Ancrage.h"
 #include "app/widgets/ImageApercu.h"
+#include "builder/PreparationsAnticipees.h"
 #include "delivery/F_FTPZip.h"
 #include "platform/Dialogues.h"
 #include "platform/OperationsShell.h"
@@ -74,6 +75,7 @@ TFen_PrincipaleZidideror::TFen_PrincipaleZidideror(Dialogues &dialogues, Operati
     , m_shell(shell)
     , StockageIni1(CheminPreferences(shell.dossierExecutable())) {
     setObjectName(QStringLiteral("Fen_PrincipaleZidideror"));
+    m_anticipees = std::make_unique<PreparationsAnticipees>();
     construireInterface();
     // Un fichier illisible est laissé tel quel ; la fenêtre s'ouvre avec ses réglages de conception.
     StockageIni1.Charger();

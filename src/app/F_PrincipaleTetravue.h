@@ -11,12 +11,14 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Ancrage;
 class Dialogues;
 class ImageApercu;
 class OperationsShell;
+class PreparationsAnticipees;
 class QAction;
 class QCheckBox;
 class QFrame;
@@ -195,6 +197,8 @@ private:
     std::array<Emplacement, 4> m_emplacements{};
     std::array<QStringList, 4> m_avertissements;
     std::array<QString, 4> m_comptesRendus;
+    // Chaque photographie choisie se prépare déjà en arrière-plan : Créer n'a plus qu'à écrire.
+    std::unique_ptr<PreparationsAnticipees> m_anticipees;
     QString m_dernierFichierImage;  // la boîte d'ouverture repart du dernier fichier choisi
     QString m_dernierDossierExport; // le sélecteur repart du dernier dossier choisi (même session)
     QString m_dernierFichierTetravue;

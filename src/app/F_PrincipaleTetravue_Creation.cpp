@@ -81,8 +81,9 @@ bool TFen_PrincipaleZidideror::CreerFichiers() {
         PanelInfos->repaint();
     };
 
-    const ResultatConstruction resultat =
-        ConstructionTetravue::construire(entree, m_shell, [&](const EtapeConstruction &etape) {
+    const ResultatConstruction resultat = ConstructionTetravue::construire(
+        entree, m_shell,
+        [&](const EtapeConstruction &etape) {
             switch (etape.type) {
             case EtapeConstruction::Type::DossierVide:
                 PanelInfos->resize(image1->width(), PanelInfos->height());
@@ -116,7 +117,8 @@ bool TFen_PrincipaleZidideror::CreerFichiers() {
                 afficherStatut(etape.statut);
                 break;
             }
-        });
+        },
+        nullptr, m_anticipees.get());
 
     m_session.FichiersAExporter = resultat.fichiers;
     m_session.DimPhotos = resultat.dimPhotos;

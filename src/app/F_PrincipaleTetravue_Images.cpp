@@ -4,6 +4,7 @@
 #include "app/widgets/ImageApercu.h"
 #include "builder/ApercuJpeg.h"
 #include "builder/ConstructionTetravue.h"
+#include "builder/PreparationsAnticipees.h"
 #include "platform/Dialogues.h"
 
 #include <QFileInfo>
@@ -77,6 +78,7 @@ bool TFen_PrincipaleZidideror::AffecterImage(const QString &chemin, int emplacem
     e.Lb->setToolTip(chemin);
     e.Image->setToolTip(chemin);
     m_comptesRendus[emplacement - 1].clear();
+    m_anticipees->lancer(emplacement - 1, chemin, image);
     rafraichirAvertissements();
     return true;
 }

@@ -1,6 +1,8 @@
 // Champs de l'inscription : filtres de touches, validation, rafraîchissement et « Nouveau ».
 #include "app/F_PrincipaleTetravue.h"
 
+#include "builder/PreparationsAnticipees.h"
+
 #include "app/FiltresSaisie.h"
 #include "app/widgets/ImageApercu.h"
 #include "builder/ConstructionTetravue.h"
@@ -118,6 +120,7 @@ void TFen_PrincipaleZidideror::Bt_EffacerQ1Click() {
         e.Lb->setText(QStringLiteral("Image ") + QChar(u'A' + i));
         e.Lb->setToolTip(QString());
         m_comptesRendus[i].clear();
+        m_anticipees->oublier(i);
     }
     rafraichirAvertissements();
     m_session.FichierPTESerie1.clear();

@@ -251,7 +251,8 @@ QStringList LignesBordereau(const EntreeTetravue &entree, const QDateTime &insta
 }
 
 ResultatConstruction construire(const EntreeTetravue &entree, const OperationsShell &shell,
-                                const Rappel &rappel, const ModelePTE *modeleDonne) {
+                                const Rappel &rappel, const ModelePTE *modeleDonne,
+                                PreparationsAnticipees *anticipees) {
     using Issue = ResultatConstruction::Issue;
     ResultatConstruction r;
     const auto annoncer = [&](EtapeConstruction::Type type, int image, const QString &statut) {
@@ -286,7 +287,7 @@ ResultatConstruction construire(const EntreeTetravue &entree, const OperationsSh
 
     {
         // Deux images se préparent à la fois hors de ce fil ; l'avancement s'annonce ici, dans l'ordre.
-        PreparationsParalleles preparations(entree.apercus, entree.sources, cle, dossier);
+        PreparationsParalleles preparations(entree.apercus, entree.sources, cle, dossier, anticipees);
         for (int i = 0; i < 4; ++i) {
             annoncer(EtapeConstruction::Type::ImageCommence, i,
                      QStringLiteral("   Préparation des fichiers de l'image %1...").arg(lettre(i)));

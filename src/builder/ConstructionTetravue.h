@@ -13,6 +13,7 @@
 
 class ModelePTE;
 class OperationsShell;
+class PreparationsAnticipees;
 
 // Ce que la création d'un Tetravue reçoit : l'inscription telle qu'elle est à l'écran.
 struct EntreeTetravue {
@@ -102,7 +103,9 @@ QStringList LignesBordereau(const EntreeTetravue &entree, const QDateTime &insta
 bool RepertoireEstVide(const QString &dossier);
 
 // `modele` remplace le modèle embarqué (un modèle particulier, ou les tests) quand il est donné.
+// `anticipees` apporte les images déjà préparées pendant le choix des photographies.
 ResultatConstruction construire(const EntreeTetravue &entree, const OperationsShell &shell,
-                                const Rappel &rappel = {}, const ModelePTE *modele = nullptr);
+                                const Rappel &rappel = {}, const ModelePTE *modele = nullptr,
+                                PreparationsAnticipees *anticipees = nullptr);
 
 } // namespace ConstructionTetravue

@@ -109,6 +109,13 @@ QString NomImagePreparee(const QString &cleAdherent, QChar lettre) {
     return cleAdherent + QLatin1Char('_') + lettre + QStringLiteral(".jpg");
 }
 
+QString CheminImagePreparee(const QString &dossierTravail, const QString &cleAdherent, QChar lettre) {
+    QString dossier = dossierTravail;
+    if (!dossier.isEmpty() && !dossier.endsWith(QLatin1Char('/')) && !dossier.endsWith(QDir::separator()))
+        dossier += QLatin1Char('/');
+    return dossier + NomImagePreparee(cleAdherent, lettre);
+}
+
 PreparationEnMemoire PreparerEnMemoire(const QImage &apercu, const QString &cheminSource,
                                        const QString &cleAdherent, const QString &dossierTravail,
                                        QChar lettre, const OptionsPreparation &options) {
@@ -120,10 +127,7 @@ PreparationEnMemoire PreparerEnMemoire(const QImage &apercu, const QString &chem
     }
     r.compteRendu.lettre = lettre;
     r.DimSource = EstimerTailleSource(apercu);
-    QString dossier = dossierTravail;
-    if (!dossier.isEmpty() && !dossier.endsWith(QLatin1Char('/')) && !dossier.endsWith(QDir::separator()))
-        dossier += QLatin1Char('/');
-    r.cible = dossier + NomImagePreparee(cleAdherent, lettre);
+    r.cible = CheminImagePreparee(dossierTravail, cleAdherent, lettre);
 
     if (apercu.isNull()) {
         r.erreur = QStringLiteral("L'image %1 (« %2 ») n'a pas d'aperçu.")

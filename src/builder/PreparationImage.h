@@ -56,6 +56,8 @@ TDimPhoto RedimensionnerImage(const QImage &image, const QString &cible, QString
 
 // Nom du fichier préparé d'un emplacement : clé d'adhérent + "_A.jpg" à "_D.jpg".
 QString NomImagePreparee(const QString &cleAdherent, QChar lettre);
+// Son chemin dans le dossier de travail.
+QString CheminImagePreparee(const QString &dossierTravail, const QString &cleAdherent, QChar lettre);
 
 // Première moitié : lit la photographie, décide, décode, réduit, redresse, convertit, encode.
 // N'écrit rien.

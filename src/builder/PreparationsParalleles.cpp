@@ -1,5 +1,7 @@
 #include "builder/PreparationsParalleles.h"
 
+#include "builder/PreparationsAnticipees.h"
+
 #include <QChar>
 
 #include <algorithm>
@@ -16,11 +18,13 @@ QChar Lettre(int image) {
 
 PreparationsParalleles::PreparationsParalleles(const std::array<QImage, 4> &apercus,
                                                const std::array<QString, 4> &sources,
-                                               const QString &cleAdherent, const QString &dossierTravail)
+                                               const QString &cleAdherent, const QString &dossierTravail,
+                                               PreparationsAnticipees *anticipees)
     : m_apercus(apercus)
     , m_sources(sources)
     , m_cle(cleAdherent)
-    , m_dossier(dossierTravail) {
+    , m_dossier(dossierTravail)
+    , m_anticipees(anticipees) {
     const unsigned coeurs = std::thread::hardware_concurrency();
     const int nombre = coeurs == 1 ? 1 : 2;
     // Deux images à la fois occupent déjà deux cœurs : le rééchantillonneur n'en lance pas d'autres.
@@ -47,7 +51,14 @@ PreparationsParalleles::~PreparationsParalleles() {
         f.join();
 }
 
-PreparationEnMemoire PreparationsParalleles::preparer(int image) const {
+PreparationEnMemoire PreparationsParalleles::preparer(int image) {
+    if (m_anticipees) {
+        if (std::optional<PreparationEnMemoire> faite =
+                m_anticipees->prendre(image, m_sources[image], m_apercus[image])) {
+            faite->resultat.cible = CheminImagePreparee(m_dossier, m_cle, Lettre(image));
+            return std::move(*faite);
+        }
+    }
     return PreparerEnMemoire(m_apercus[image], m_sources[image], m_cle, m_dossier, Lettre(image), m_options);
 }
 
