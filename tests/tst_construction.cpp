@@ -2,6 +2,7 @@
 #include "builder/ApercuJpeg.h"
 #include "builder/ConstructionTetravue.h"
 #include "builder/ModelePTE.h"
+#include "builder/PreparationsAnticipees.h"
 #include "support/FabriqueJpeg.h"
 #include "support/ShellDeTest.h"
 
@@ -86,6 +87,7 @@ private slots:
     void copieManquee();
     void avertissements_data();
     void avertissements();
+    void memesFichiersAvecAnticipation();
 };
 
 void TestConstruction::initTestCase() {
@@ -391,6 +393,25 @@ void TestConstruction::avertissements() {
     for (const AvertissementPhoto &a : ConstructionTetravue::AvertissementsAvantCreation(banc.entree.sources))
         vus << QString::number(a.image) + QLatin1Char(':') + a.texte;
     QCOMPARE(vus, attendus);
+}
+
+void TestConstruction::memesFichiersAvecAnticipation() {
+    Banc banc({{2400, 1600}, {1600, 2400}, {1280, 1920}, {3000, 2000}});
+    QVERIFY(ConstructionTetravue::construire(banc.entree, banc.shell).issue ==
+            ResultatConstruction::Issue::Complete);
+    QList<QByteArray> sans;
+    for (QChar l : {u'A', u'B', u'C', u'D'})
+        sans << lire(banc.travail() + QStringLiteral("0123456789_") + l + QStringLiteral(".jpg"));
+
+    PreparationsAnticipees anticipees;
+    for (int i = 0; i < 4; ++i)
+        anticipees.lancer(i, banc.entree.sources[i], banc.entree.apercus[i]);
+    const ResultatConstruction r =
+        ConstructionTetravue::construire(banc.entree, banc.shell, {}, nullptr, &anticipees);
+    QCOMPARE(int(r.issue), int(ResultatConstruction::Issue::Complete));
+    for (int i = 0; i < 4; ++i)
+        QVERIFY2(lire(r.fichiers.at(i)) == sans.at(i), qPrintable(r.fichiers.at(i)));
+    QCOMPARE(r.comptesRendus[3].texte(), QStringLiteral("D : 3000 × 2000 → 1920 × 1280"));
 }
 
 QTEST_GUILESS_MAIN(TestConstruction)

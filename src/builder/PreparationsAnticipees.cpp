@@ -56,6 +56,14 @@ void PreparationsAnticipees::oublier(int image) {
     m_changement.notify_all();
 }
 
+void PreparationsAnticipees::attendre(int image) {
+    if (image < 0 || image > 3)
+        return;
+    std::unique_lock<std::mutex> verrou(m_verrou);
+    m_changement.wait(verrou,
+                      [&] { return m_fin || !m_taches[image] || m_taches[image]->etat == Etat::Finie; });
+}
+
 void PreparationsAnticipees::travailler() {
     std::unique_lock<std::mutex> verrou(m_verrou);
     for (;;) {

@@ -30,6 +30,8 @@ public:
     void lancer(int image, const QString &source, const QImage &apercu);
     // L'emplacement est vidé : sa préparation ne servira plus.
     void oublier(int image);
+    // Attend que la préparation lancée pour l'emplacement soit finie (ou abandonnée).
+    void attendre(int image);
 
     // La préparation faite pour cette source et cet aperçu, quand elle vaut encore ; attend la fin
     // de celle en cours. Rien quand il n'y a rien d'utilisable : l'appelant prépare lui-même. La
