@@ -342,7 +342,7 @@ void TestConstruction::copieManquee() {
     QFETCH(int, image);
     // Les images préparées à la fois ne s'écrivent qu'après celles qui les précèdent : rien après
     // l'image qui échoue, comme si elles avaient été préparées l'une après l'autre.
-    Banc banc({{2400, 1600}, {1280, 1920}, {2400, 1600}, {1600, 1067}});
+    Banc banc({{2000, 1200}, {1280, 1920}, {2000, 1200}, {1600, 1067}});
     // La source, assez petite pour être copiée, a disparu depuis son choix.
     QVERIFY(QFile::remove(banc.entree.sources[image]));
     const ResultatConstruction r = ConstructionTetravue::construire(banc.entree, banc.shell);
@@ -357,8 +357,9 @@ void TestConstruction::avertissements_data() {
     QTest::addColumn<QList<QSize>>("tailles");
     QTest::addColumn<QList<int>>("copies"); // image dont la source est celle d'une autre (-1 : non)
     QTest::addColumn<QStringList>("attendus");
-    const QList<QSize> grandes{{2400, 1600}, {2400, 1600}, {2400, 1600}, {2400, 1600}};
-    QTest::newRow("rien à signaler") << QList<QSize>{{2400, 1600}, {1920, 1000}, {1000, 1080}, {1920, 1080}}
+    // 1920 × 1080 : à la taille de l'écran, rien à signaler pour la taille.
+    const QList<QSize> grandes{{1920, 1080}, {1920, 1080}, {1920, 1080}, {1920, 1080}};
+    QTest::newRow("rien à signaler") << QList<QSize>{{2000, 900}, {1920, 1000}, {1000, 1080}, {1920, 1080}}
                                      << QList<int>{-1, -1, -1, -1} << QStringList();
     QTest::newRow("même fichier choisi deux fois")
         << grandes << QList<int>{-1, -1, 1, -1}
@@ -367,7 +368,7 @@ void TestConstruction::avertissements_data() {
         << grandes << QList<int>{-1, -1, -1, -2}
         << QStringList{QStringLiteral("3:L'image D est la même photographie que l'image A.")};
     QTest::newRow("plus petite que l'écran sur les deux côtés")
-        << QList<QSize>{{1919, 1079}, {800, 600}, {2400, 1600}, {1920, 1079}} << QList<int>{-1, -1, -1, -1}
+        << QList<QSize>{{1919, 1079}, {800, 600}, {1080, 1920}, {1920, 1079}} << QList<int>{-1, -1, -1, -1}
         << QStringList{QStringLiteral("0:L'image A ne mesure que 1919 × 1079 pixels : elle sera montrée plus "
                                       "petite que l'écran de 1920 × 1080."),
                        QStringLiteral("1:L'image B ne mesure que 800 × 600 pixels : elle sera montrée plus "
