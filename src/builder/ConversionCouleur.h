@@ -15,7 +15,7 @@ public:
     enum class Entree {
         Rvb,         // quatre octets par pixel, disposition de QImage::Format_ARGB32 en mémoire
         Cmjn,        // quatre octets C, M, J, N ; 255 = encre pleine
-        CmjnInverse, // idem, encres inversées comme les écrit Photoshop (255 = sans encre)
+        CmjnInverse, // idem, encres inversées (marqueur Adobe : 255 = sans encre)
         Gris,        // un octet par pixel
     };
 
