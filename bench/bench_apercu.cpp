@@ -1,8 +1,12 @@
 // Mesure : décodage d'une photo de 6000 × 4000 en aperçu au quart, comparé à
-// djpeg -scale 1/4 -dct fast sur le même fichier, dans la même exécution.
-// Objectif : au plus 1,15 fois le temps de djpeg. Rien n'est affirmé, tout est imprimé.
+// djpeg -scale 1/4 -dct fast sur le même fichier, dans la même exécution ; puis temps de refus des
+// deux bombes de décodage (progressif de 1477 octets à 4 composantes et progressif de 500 passes,
+// tous deux annonçant 15800 × 15800 pixels).
+// Objectifs : au plus 1,15 fois le temps de djpeg ; chaque bombe refusée en bien moins d'une
+// seconde. Rien n'est affirmé, tout est imprimé.
 #include "OutilsMesure.h"
 #include "builder/ApercuJpeg.h"
+#include "support/FabriqueJpeg.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -70,5 +74,29 @@ int main(int argc, char **argv) {
                  .arg(N(mDjpeg, 1), N(minDjpeg, 1)));
     Imprimer(QStringLiteral("Rapport nous / djpeg : médianes %1, meilleurs %2 (objectif <= 1.15)")
                  .arg(N(mNous / mDjpeg, 3), N(minNous / minDjpeg, 3)));
+
+    const struct {
+        const char *nom;
+        QByteArray octets;
+    } bombes[] = {
+        {"progressif 4 composantes, 1477 octets", FabriqueJpeg::ProgressifEconome(15800, 15800, 4, 4)},
+        {"progressif de 500 passes", FabriqueJpeg::ProgressifEconome(15800, 15800, 1, 500)},
+    };
+    for (const auto &bombe : bombes) {
+        std::vector<double> durees;
+        for (int t = 0; t < tours; ++t) {
+            QElapsedTimer chrono;
+            chrono.start();
+            QImage apercu;
+            QString erreur;
+            if (ChargerApercuDepuisMemoire(bombe.octets, apercu, &erreur)) {
+                std::fprintf(stderr, "La bombe « %s » a été décodée.\n", bombe.nom);
+                return 1;
+            }
+            durees.push_back(chrono.nsecsElapsed() / 1e6);
+        }
+        Imprimer(QStringLiteral("Refus de la bombe %1 (15800 x 15800) : médiane %2 ms (objectif << 1000)")
+                     .arg(QString::fromUtf8(bombe.nom), N(Mediane(durees), 3)));
+    }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "builder/ApercuJpeg.h"
 #include "builder/ConstructionTetravue.h"
 #include "builder/EchelleVignette.h"
+#include "builder/PreparationsAnticipees.h"
 #include "delivery/ConstantesDeploiement.h"
 #include "delivery/EnvoiInscription.h"
 #include "delivery/Exportation.h"
@@ -311,26 +312,38 @@ int creer(const QStringList &arguments, Sorties &s, const OperationsShell &shell
     const QString motif = inscription.motifCreationImpossible();
     if (!motif.isEmpty())
         return s.echec(motif);
-    for (Inscription::Emplacement &emplacement : inscription.emplacements) {
+    // Chaque photographie se prépare sur l'autre cœur pendant que se décode l'aperçu de la suivante.
+    PreparationsAnticipees anticipees;
+    for (int i = 0; i < Inscription::NombreEmplacements; ++i) {
+        Inscription::Emplacement &emplacement = inscription.emplacements[i];
         QString erreur;
         if (!ChargerApercu(emplacement.source, emplacement.apercu, &erreur))
             return s.echec(erreur);
+        anticipees.lancer(i, emplacement.source, emplacement.apercu);
     }
+    // Comme la fenêtre : signalé, sans empêcher la création.
+    for (const AvertissementPhoto &a :
+         ConstructionTetravue::AvertissementsAvantCreation(inscription.sources()))
+        s.erreur << QStringLiteral("Attention : ") << a.texte << Qt::endl;
     QString erreur;
     const std::optional<QString> dossier = dossierTravail(ligne, shell, true, &erreur);
     if (!dossier)
         return s.echec(erreur);
 
-    const ResultatConstruction resultat =
-        ConstructionTetravue::construire(inscription, *dossier, shell, [&](const EtapeConstruction &etape) {
+    const ResultatConstruction resultat = ConstructionTetravue::construire(
+        inscription, *dossier, shell,
+        [&](const EtapeConstruction &etape) {
             if (etape.type == EtapeConstruction::Type::ImageCommence ||
                 etape.type == EtapeConstruction::Type::Projet) {
                 s.sortie << etape.statut.trimmed() << Qt::endl;
             }
-        });
+        },
+        nullptr, &anticipees);
     if (resultat.issue != ResultatConstruction::Issue::Complete)
         return s.echec(resultat.message);
     s.sortie << ConstructionTetravue::MessageCreationComplete << Qt::endl;
+    for (const CompteRenduImage &c : resultat.comptesRendus)
+        s.sortie << QStringLiteral("  ") << c.texte() << Qt::endl;
     for (const QString &f : resultat.fichiers)
         s.sortie << QStringLiteral("  ") << QDir::toNativeSeparators(f) << Qt::endl;
     return Succes;

@@ -1,10 +1,10 @@
 # Fonctions partagées par run.sh et test.sh (à sourcer depuis la racine du projet).
 
 PAQUETS_CONSTRUCTION="cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev \
-libjpeg62-turbo-dev zlib1g-dev fonts-wine fonts-dejavu-core xdg-utils qt6-translations-l10n \
+libjpeg62-turbo-dev liblcms2-dev zlib1g-dev fonts-wine fonts-dejavu-core xdg-utils qt6-translations-l10n \
 librsvg2-bin dpkg-dev"
 PAQUETS_TESTS="python3 python3-pyftpdlib python3-aiosmtpd vsftpd unzip zip libarchive-tools libjpeg-turbo-progs \
-imagemagick libvips-tools locales xvfb xauth curl desktop-file-utils libxml2-utils shared-mime-info file"
+imagemagick colord-data libvips-tools locales xvfb xauth curl desktop-file-utils libxml2-utils shared-mime-info file"
 
 # Installe les paquets Debian manquants. Sans les droits d'administration, affiche la ligne
 # apt-get exacte à lancer et s'arrête.

@@ -7,7 +7,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(FabriqueJpeg::Options)
 Q_DECLARE_METATYPE(FabriqueJpeg::Couleurs)
@@ -21,6 +24,17 @@ private:
     QTemporaryDir m_dossier;
 
     QString Chemin(const QString &nom) const { return m_dossier.filePath(nom); }
+
+    // Mémoire résidente du processus, en Kio.
+    static long MemoireResidenteKio() {
+        QFile statut(QStringLiteral("/proc/self/status"));
+        if (!statut.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray &ligne : statut.readAll().split('\n'))
+            if (ligne.startsWith("VmRSS:"))
+                return ligne.mid(6).trimmed().split(' ').value(0).toLong();
+        return -1;
+    }
 
     // Un aperçu témoin : un refus ne doit pas le toucher.
     static QImage Temoin() {
@@ -235,6 +249,15 @@ private slots:
         const QByteArray passes = FabriqueJpeg::Jpeg(64, 48, o);
         QTest::newRow("progressif à 700 passes")
             << passes << QStringLiteral("le JPEG progressif compte plus de 500 passes");
+        // Bombes : quelques kilo-octets qui demanderaient des gigaoctets ou des minutes.
+        QTest::newRow("progressif 4 composantes 15800x15800 en 1477 octets")
+            << FabriqueJpeg::ProgressifEconome(15800, 15800, 4, 4)
+            << QStringLiteral("l'image de 15800 × 15800 pixels demanderait 1904 Mio de mémoire au décodeur, "
+                              "au-delà de la limite de 768 Mio");
+        QTest::newRow("progressif 15800x15800 en 500 passes")
+            << FabriqueJpeg::ProgressifEconome(15800, 15800, 1, 500)
+            << QStringLiteral("l'image de 15800 × 15800 pixels en 500 passes demanderait trop de travail au "
+                              "décodeur");
     }
     void entreesRefusees() {
         QFETCH(QByteArray, octets);
@@ -252,6 +275,39 @@ private slots:
         QVERIFY(erreur.endsWith(QLatin1Char('.')));
     }
 
+    // Refusées sans rien allouer de gros : le pic de mémoire d'un processus qui les décode reste bas.
+    void bombesSansMemoire_data() {
+        QTest::addColumn<QByteArray>("octets");
+        QTest::newRow("4 composantes 15800x15800") << FabriqueJpeg::ProgressifEconome(15800, 15800, 4, 4);
+        QTest::newRow("500 passes sur 15800x15800") << FabriqueJpeg::ProgressifEconome(15800, 15800, 1, 500);
+    }
+    void bombesSansMemoire() {
+        QFETCH(QByteArray, octets);
+        int tube[2];
+        QCOMPARE(::pipe(tube), 0);
+        const pid_t enfant = ::fork();
+        QVERIFY(enfant >= 0);
+        if (enfant == 0) {
+            // La mémoire de départ se mesure dans l'enfant : il ne compte pas tout ce que le parent tient.
+            const long depart = MemoireResidenteKio();
+            const bool transmis = ::write(tube[1], &depart, sizeof depart) == sizeof depart;
+            QImage apercu;
+            QString erreur;
+            ::_exit(!transmis ? 2 : ChargerApercuDepuisMemoire(octets, apercu, &erreur) ? 1 : 0);
+        }
+        ::close(tube[1]);
+        long depart = -1;
+        const bool lu = ::read(tube[0], &depart, sizeof depart) == sizeof depart;
+        ::close(tube[0]);
+        int statut = 0;
+        rusage usage{};
+        QCOMPARE(::wait4(enfant, &statut, 0, &usage), enfant);
+        QVERIFY(lu && depart > 0);
+        QVERIFY2(WIFEXITED(statut) && WEXITSTATUS(statut) == 0, "l'image n'a pas été refusée");
+        const long pic = usage.ru_maxrss - depart;
+        QVERIFY2(pic < 100 * 1024, qPrintable(QStringLiteral("pic de %1 Kio").arg(pic)));
+    }
+
     // La fabrique produit bien ce que les lignes précédentes prétendent tester.
     void fabriqueDesCasLimites() {
         FabriqueJpeg::Options o;
@@ -259,6 +315,15 @@ private slots:
         QCOMPARE(FabriqueJpeg::NombrePasses(FabriqueJpeg::Jpeg(64, 48, o)), 700);
         const QByteArray enorme = FabriqueJpeg::AvecDimensions(FabriqueJpeg::Jpeg(16, 16), 60000, 60000);
         QVERIFY(enorme.contains(QByteArray("\xEA\x60\xEA\x60", 4)));
+        // Les bombes sont de vrais JPEG : en petit, la même construction se décode sans faute.
+        QCOMPARE(FabriqueJpeg::ProgressifEconome(15800, 15800, 4, 4).size(), 1477);
+        QCOMPARE(FabriqueJpeg::NombrePasses(FabriqueJpeg::ProgressifEconome(15800, 15800, 1, 500)), 500);
+        QImage petite;
+        QString erreur;
+        QVERIFY2(
+            ChargerApercuDepuisMemoire(FabriqueJpeg::ProgressifEconome(640, 480, 3, 30), petite, &erreur),
+            qPrintable(erreur));
+        QCOMPARE(petite.size(), QSize(160, 120));
     }
 
     void fichiersIllisibles() {

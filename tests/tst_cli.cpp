@@ -162,11 +162,16 @@ private slots:
                                                 QStringLiteral("Préparation des fichiers de l'image D..."),
                                                 QStringLiteral("Préparation du fichier PTE..."),
                                                 QStringLiteral("Tous les fichiers ont été créés.")}));
+        // Ce qui a été fait de chaque photographie, puis les fichiers créés.
+        QCOMPARE(sortie.mid(6, 4), QStringList({QStringLiteral("  A : 2400 × 1600 → 1920 × 1280"),
+                                                QStringLiteral("  B : copiée telle quelle (1280 × 1920)"),
+                                                QStringLiteral("  C : copiée telle quelle (1920 × 1080)"),
+                                                QStringLiteral("  D : copiée telle quelle (1600 × 1067)")}));
         QStringList attendus;
         for (const char *nom : {"0123456789_A.jpg", "0123456789_B.jpg", "0123456789_C.jpg",
                                 "0123456789_D.jpg", "0123456789-Saisons.pte", "0123456789_Bordereau.txt"})
             attendus << QStringLiteral("  ") + travail() + QString::fromLatin1(nom);
-        QCOMPARE(sortie.mid(6), attendus);
+        QCOMPARE(sortie.mid(10), attendus);
 
         QFile bordereau(travail() + QStringLiteral("0123456789_Bordereau.txt"));
         QVERIFY(bordereau.open(QIODevice::ReadOnly));
@@ -192,9 +197,22 @@ private slots:
                                           QStringLiteral("0123456789.zip")));
         // Le paquet tient les six fichiers créés, octet pour octet, lisibles par les trois lecteurs.
         QStringList produits;
-        for (const QString &ligne : sortie.mid(6))
+        for (const QString &ligne : sortie.mid(10))
             produits << ligne.trimmed();
         VerificationZip::verifierPaquet(travail() + QStringLiteral("0123456789.zip"), produits);
+    }
+
+    // Les avertissements s'affichent sans empêcher la création.
+    void avertissementsSansBlocage() {
+        const QStringList photos{m_photos.at(0), m_photos.at(0), m_photos.at(2), m_photos.at(3)};
+        const Execution e = lancer(QStringList{QStringLiteral("creer")} + inscription() + photos);
+        QCOMPARE(e.code, 0);
+        QCOMPARE(
+            lignes(e.erreur),
+            QStringList({QStringLiteral("Attention : L'image B est la même photographie que l'image A."),
+                         QStringLiteral("Attention : L'image D ne mesure que 1600 × 1067 pixels : elle sera "
+                                        "montrée plus petite que l'écran de 1920 × 1080.")}));
+        QVERIFY(e.sortie.contains(QStringLiteral("Tous les fichiers ont été créés.")));
     }
 
     // Une inscription enregistrée par la fenêtre se crée telle quelle, dans le dossier demandé.

@@ -2,6 +2,7 @@
 #include "builder/ApercuJpeg.h"
 #include "builder/ConstructionTetravue.h"
 #include "builder/ModelePTE.h"
+#include "builder/PreparationsAnticipees.h"
 #include "support/FabriqueJpeg.h"
 #include "support/ShellDeTest.h"
 
@@ -32,7 +33,9 @@ struct Banc {
         entree.dossierTravail = travail();
         for (int i = 0; i < 4; ++i) {
             const QString chemin = maison.filePath(QStringLiteral("source%1.jpg").arg(i));
-            FabriqueJpeg::Ecrire(chemin, FabriqueJpeg::Jpeg(tailles.at(i).width(), tailles.at(i).height()));
+            // Une photographie différente par emplacement, même à taille égale.
+            FabriqueJpeg::Ecrire(chemin, FabriqueJpeg::Encoder(FabriqueJpeg::ImagePhoto(
+                                             tailles.at(i).width(), tailles.at(i).height(), quint32(i + 1))));
             entree.sources[i] = chemin;
             QString erreur;
             if (!ChargerApercu(chemin, entree.apercus[i], &erreur))
@@ -80,7 +83,11 @@ private slots:
     void referenceImageManquante();
     void refusAvantToutEffacement_data();
     void refusAvantToutEffacement();
+    void copieManquee_data();
     void copieManquee();
+    void avertissements_data();
+    void avertissements();
+    void memesFichiersAvecAnticipation();
 };
 
 void TestConstruction::initTestCase() {
@@ -149,8 +156,16 @@ void TestConstruction::creationComplete() {
 void TestConstruction::etapesAnnoncees() {
     Banc banc;
     QStringList vu;
+    QStringList comptesRendus;
     ConstructionTetravue::construire(banc.entree, banc.shell, [&](const EtapeConstruction &e) {
+        // Les attentes dépendent de la vitesse de la machine ; seul leur rang compte.
+        if (e.type == EtapeConstruction::Type::Attente) {
+            QVERIFY(!vu.isEmpty() && vu.last().startsWith(QStringLiteral("1/%1/").arg(e.image)));
+            return;
+        }
         vu << QStringLiteral("%1/%2/%3").arg(int(e.type)).arg(e.image).arg(e.statut);
+        if (e.type == EtapeConstruction::Type::ImageTerminee)
+            comptesRendus << e.compteRendu;
     });
     QCOMPARE(vu,
              QStringList(
@@ -159,6 +174,10 @@ void TestConstruction::etapesAnnoncees() {
                   QStringLiteral("2/1/"), QStringLiteral("1/2/   Préparation des fichiers de l'image C..."),
                   QStringLiteral("2/2/"), QStringLiteral("1/3/   Préparation des fichiers de l'image D..."),
                   QStringLiteral("2/3/"), QStringLiteral("3/-1/   Préparation du fichier PTE...")}));
+    QCOMPARE(comptesRendus, QStringList({QStringLiteral("A : copiée telle quelle (1920 × 1280)"),
+                                         QStringLiteral("B : copiée telle quelle (1280 × 1920)"),
+                                         QStringLiteral("C : copiée telle quelle (1920 × 1080)"),
+                                         QStringLiteral("D : copiée telle quelle (1600 × 1067)")}));
 }
 
 void TestConstruction::bordereauSansNoms() {
@@ -313,17 +332,87 @@ void TestConstruction::refusAvantToutEffacement() {
     QVERIFY(!QFile::exists(banc.maison.path() + QStringLiteral("/Documents/dehors.pte")));
 }
 
+void TestConstruction::copieManquee_data() {
+    QTest::addColumn<int>("image");
+    QTest::newRow("image B") << 1;
+    QTest::newRow("image D") << 3;
+}
+
 void TestConstruction::copieManquee() {
-    Banc banc;
-    // L'image D (1600 × 1067) est copiée telle quelle : sa source a disparu depuis son choix.
-    QVERIFY(QFile::remove(banc.entree.sources[3]));
+    QFETCH(int, image);
+    // Les images préparées à la fois ne s'écrivent qu'après celles qui les précèdent : rien après
+    // l'image qui échoue, comme si elles avaient été préparées l'une après l'autre.
+    Banc banc({{2000, 1200}, {1280, 1920}, {2000, 1200}, {1600, 1067}});
+    // La source, assez petite pour être copiée, a disparu depuis son choix.
+    QVERIFY(QFile::remove(banc.entree.sources[image]));
     const ResultatConstruction r = ConstructionTetravue::construire(banc.entree, banc.shell);
     QCOMPARE(int(r.issue), int(ResultatConstruction::Issue::Echec));
-    QVERIFY2(r.message.contains(QStringLiteral("source3.jpg")), qPrintable(r.message));
-    QCOMPARE(r.fichiers.size(), 3);
-    QVERIFY(!QFile::exists(r.nomFichierPTE.isEmpty()
-                               ? banc.travail() + QStringLiteral("0123456789-Saisons.pte")
-                               : r.nomFichierPTE));
+    QVERIFY2(r.message.contains(QStringLiteral("source%1.jpg").arg(image)), qPrintable(r.message));
+    QCOMPARE(r.fichiers.size(), image);
+    QCOMPARE(banc.fichiersDuTravail().size(), image);
+    QVERIFY(!QFile::exists(banc.travail() + QStringLiteral("0123456789-Saisons.pte")));
+}
+
+void TestConstruction::avertissements_data() {
+    QTest::addColumn<QList<QSize>>("tailles");
+    QTest::addColumn<QList<int>>("copies"); // image dont la source est celle d'une autre (-1 : non)
+    QTest::addColumn<QStringList>("attendus");
+    // 1920 × 1080 : à la taille de l'écran, rien à signaler pour la taille.
+    const QList<QSize> grandes{{1920, 1080}, {1920, 1080}, {1920, 1080}, {1920, 1080}};
+    QTest::newRow("rien à signaler") << QList<QSize>{{2000, 900}, {1920, 1000}, {1000, 1080}, {1920, 1080}}
+                                     << QList<int>{-1, -1, -1, -1} << QStringList();
+    QTest::newRow("même fichier choisi deux fois")
+        << grandes << QList<int>{-1, -1, 1, -1}
+        << QStringList{QStringLiteral("2:L'image C est la même photographie que l'image B.")};
+    QTest::newRow("même photographie sous un autre nom")
+        << grandes << QList<int>{-1, -1, -1, -2}
+        << QStringList{QStringLiteral("3:L'image D est la même photographie que l'image A.")};
+    QTest::newRow("plus petite que l'écran sur les deux côtés")
+        << QList<QSize>{{1919, 1079}, {800, 600}, {1080, 1920}, {1920, 1079}} << QList<int>{-1, -1, -1, -1}
+        << QStringList{QStringLiteral("0:L'image A ne mesure que 1919 × 1079 pixels : elle sera montrée plus "
+                                      "petite que l'écran de 1920 × 1080."),
+                       QStringLiteral("1:L'image B ne mesure que 800 × 600 pixels : elle sera montrée plus "
+                                      "petite que l'écran de 1920 × 1080.")};
+}
+
+void TestConstruction::avertissements() {
+    QFETCH(QList<QSize>, tailles);
+    QFETCH(QList<int>, copies);
+    QFETCH(QStringList, attendus);
+    Banc banc(tailles);
+    for (int i = 0; i < 4; ++i) {
+        if (copies.at(i) >= 0)
+            banc.entree.sources[i] = banc.entree.sources[copies.at(i)];
+        if (copies.at(i) == -2) {
+            // Même photographie, autre chemin : une copie du fichier de l'image A.
+            const QString copie = banc.maison.filePath(QStringLiteral("copie de A.jpg"));
+            QVERIFY(QFile::copy(banc.entree.sources[0], copie));
+            banc.entree.sources[i] = copie;
+        }
+    }
+    QStringList vus;
+    for (const AvertissementPhoto &a : ConstructionTetravue::AvertissementsAvantCreation(banc.entree.sources))
+        vus << QString::number(a.image) + QLatin1Char(':') + a.texte;
+    QCOMPARE(vus, attendus);
+}
+
+void TestConstruction::memesFichiersAvecAnticipation() {
+    Banc banc({{2400, 1600}, {1600, 2400}, {1280, 1920}, {3000, 2000}});
+    QVERIFY(ConstructionTetravue::construire(banc.entree, banc.shell).issue ==
+            ResultatConstruction::Issue::Complete);
+    QList<QByteArray> sans;
+    for (QChar l : {u'A', u'B', u'C', u'D'})
+        sans << lire(banc.travail() + QStringLiteral("0123456789_") + l + QStringLiteral(".jpg"));
+
+    PreparationsAnticipees anticipees;
+    for (int i = 0; i < 4; ++i)
+        anticipees.lancer(i, banc.entree.sources[i], banc.entree.apercus[i]);
+    const ResultatConstruction r =
+        ConstructionTetravue::construire(banc.entree, banc.shell, {}, nullptr, &anticipees);
+    QCOMPARE(int(r.issue), int(ResultatConstruction::Issue::Complete));
+    for (int i = 0; i < 4; ++i)
+        QVERIFY2(lire(r.fichiers.at(i)) == sans.at(i), qPrintable(r.fichiers.at(i)));
+    QCOMPARE(r.comptesRendus[3].texte(), QStringLiteral("D : 3000 × 2000 → 1920 × 1280"));
 }
 
 QTEST_GUILESS_MAIN(TestConstruction)

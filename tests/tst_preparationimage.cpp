@@ -1,5 +1,6 @@
 #include "builder/ApercuJpeg.h"
 #include "builder/PreparationImage.h"
+#include "builder/PreparationsAnticipees.h"
 #include "builder/ReechantillonneurMitchell.h"
 #include "support/FabriqueJpeg.h"
 #include "support/OutilsImages.h"
@@ -198,6 +199,56 @@ private slots:
         QVERIFY2(r.erreur.contains(QStringLiteral("« %1 »").arg(QDir::toNativeSeparators(r.cible))),
                  qPrintable(r.erreur));
         QVERIFY(!QFileInfo::exists(absent));
+    }
+
+    // Le travail fait pendant le choix ne sert que s'il vaut encore pour cette photographie-là.
+    void preparationAnticipee() {
+        const QString travail = NouveauDossier(QStringLiteral("anticipee"));
+        const QString source = m_dossier.filePath(QStringLiteral("anticipee.jpg"));
+        QVERIFY(FabriqueJpeg::Ecrire(source, FabriqueJpeg::Jpeg(2400, 1600)));
+        QImage apercu;
+        QString erreur;
+        QVERIFY(ChargerApercu(source, apercu, &erreur));
+        const PreparationEnMemoire directe =
+            PreparerEnMemoire(apercu, source, m_cle, travail, QLatin1Char('B'));
+        QVERIFY(directe.resultat.ok);
+
+        PreparationsAnticipees anticipees;
+        anticipees.lancer(1, source, apercu);
+        anticipees.attendre(1);
+        std::optional<PreparationEnMemoire> faite = anticipees.prendre(1, source, apercu);
+        QVERIFY(faite.has_value());
+        QVERIFY(faite->contenu == directe.contenu);
+        QCOMPARE(faite->resultat.compteRendu.texte(), QStringLiteral("B : 2400 × 1600 → 1920 × 1280"));
+        QCOMPARE(faite->resultat.DimPhoto, directe.resultat.DimPhoto);
+        // Gardée pour une création suivante.
+        QVERIFY(anticipees.prendre(1, source, apercu).has_value());
+        // Autre emplacement, autre aperçu, emplacement oublié : rien.
+        QVERIFY(!anticipees.prendre(0, source, apercu).has_value());
+        QImage autreApercu = apercu.copy();
+        QVERIFY(!anticipees.prendre(1, source, autreApercu).has_value());
+        anticipees.oublier(1);
+        QVERIFY(!anticipees.prendre(1, source, apercu).has_value());
+
+        // Photographie retouchée depuis son choix : le travail d'avant est écarté.
+        anticipees.lancer(1, source, apercu);
+        anticipees.attendre(1);
+        QVERIFY(anticipees.prendre(1, source, apercu).has_value());
+        QFile fichier(source);
+        QVERIFY(fichier.open(QIODevice::ReadWrite));
+        QVERIFY(fichier.setFileTime(fichier.fileTime(QFileDevice::FileModificationTime).addSecs(5),
+                                    QFileDevice::FileModificationTime));
+        fichier.close();
+        QVERIFY(!anticipees.prendre(1, source, apercu).has_value());
+
+        // Une petite photographie se copie à la création : rien n'est gardé pour elle.
+        const QString petite = m_dossier.filePath(QStringLiteral("petite.jpg"));
+        QVERIFY(FabriqueJpeg::Ecrire(petite, FabriqueJpeg::Jpeg(800, 600)));
+        QImage apercuPetite;
+        QVERIFY(ChargerApercu(petite, apercuPetite, &erreur));
+        anticipees.lancer(2, petite, apercuPetite);
+        anticipees.attendre(2);
+        QVERIFY(!anticipees.prendre(2, petite, apercuPetite).has_value());
     }
 
     void emplacementsEtNoms() {

@@ -6,10 +6,12 @@
 #include "support/ui/BancFenetre.h"
 #include "ui/F_Diaporama.h"
 #include "ui/F_PrincipaleTetravue.h"
+#include "ui/widgets/ImageApercu.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -51,6 +53,7 @@ private slots:
     void tester_data();
     void tester();
     void apercuDuMenu();
+    void notesDesEmplacements();
 };
 
 void TestCreation::creationComplete() {
@@ -84,7 +87,7 @@ void TestCreation::creationComplete() {
              f.session().RepertoireDestination + QStringLiteral("0123456789-Saisons.pte"));
     // L'inscription garde ce que la création a fait de chaque image.
     QCOMPARE(f.inscription().emplacements[0].traitement,
-             QStringLiteral("1920 × 1280 pixels : 0123456789_A.jpg"));
+             QStringLiteral("A : 2400 × 1600 → 1920 × 1280"));
     QVERIFY(f.session().DonneAEnregistrer); // la création ne change pas l'indicateur
 }
 
@@ -243,6 +246,50 @@ void TestCreation::apercuDuMenu() {
     QVERIFY(QFile::remove(f.session().FichierPTESerie1));
     emit f.Fichier1->aboutToShow();
     QVERIFY(!f.ApercuDiaporama1->isEnabled());
+}
+
+// Avant la création, les avertissements ; après, ce qui a été fait de chaque image, sous son aperçu.
+void TestCreation::notesDesEmplacements() {
+    Banc banc;
+    auto &f = *banc.fenetre;
+    f.show();
+    const QString petite = banc.maison.filePath(QStringLiteral("petite.jpg"));
+    FabriqueJpeg::Options o;
+    o.orientation = 6;
+    QVERIFY(FabriqueJpeg::Ecrire(petite, FabriqueJpeg::Jpeg(1000, 700, o)));
+    QString erreur;
+    QVERIFY(f.AffecterImage(f.cheminEmplacement(1), 2, &erreur));
+    QVERIFY(f.AffecterImage(petite, 4, &erreur));
+    QCOMPARE(f.apercu(1)->note(), QString());
+    QCOMPARE(f.apercu(2)->note(), QStringLiteral("L'image B est la même photographie que l'image A."));
+    QCOMPARE(f.apercu(4)->note(),
+             QStringLiteral("L'image D ne mesure que 700 × 1000 pixels : elle sera montrée "
+                            "plus petite que l'écran de 1920 × 1080."));
+    QLabel *note = f.apercu(2)->findChild<QLabel *>(QStringLiteral("NoteApercu"));
+    QVERIFY(note && note->isVisible());
+    QCOMPARE(note->geometry().bottom(), f.apercu(2)->height() - 1);
+
+    // Les avertissements n'empêchent rien.
+    f.InfosChangent();
+    QVERIFY(f.Bt_Creer->isEnabled());
+    f.Bt_CreerClick();
+    QCOMPARE(banc.dialogues.textesMessages(),
+             QStringList{QStringLiteral("Tous les fichiers ont été créés.")});
+    QCOMPARE(f.apercu(1)->note(), QStringLiteral("A : 2400 × 1600 → 1920 × 1280"));
+    QCOMPARE(f.apercu(4)->note(),
+             QStringLiteral("L'image D ne mesure que 700 × 1000 pixels : elle sera montrée "
+                            "plus petite que l'écran de 1920 × 1080.\n"
+                            "D : redressée (portrait), 700 × 1000"));
+    QCOMPARE(f.session().inscription.emplacements[3].traitement,
+             QStringLiteral("D : redressée (portrait), 700 × 1000"));
+
+    // Une autre photographie efface le compte rendu de son emplacement ; « Nouveau » efface tout.
+    QVERIFY(f.AffecterImage(banc.maison.filePath(QStringLiteral("p3.jpg")), 1, &erreur));
+    QCOMPARE(f.apercu(1)->note(), QString());
+    f.Bt_EffacerQ1Click();
+    for (int i = 1; i <= 4; ++i)
+        QCOMPARE(f.apercu(i)->note(), QString());
+    QVERIFY(!note->isVisible());
 }
 
 QTEST_MAIN(TestCreation)

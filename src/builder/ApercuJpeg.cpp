@@ -1,5 +1,8 @@
 #include "builder/ApercuJpeg.h"
 
+#include "builder/OrientationExif.h"
+#include "builder/StructureJpeg.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +11,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <jpeglib.h>
 
@@ -29,7 +33,15 @@ constexpr J_COLOR_SPACE EspaceEntreeRgb32 = JCS_EXT_XRGB;
 // Mémoire laissée à libjpeg en plus du tampon de coefficients (tables, lignes au quart).
 constexpr std::uint64_t MargeMemoire = std::uint64_t(64) << 20;
 
-enum class Refus { Aucun, Bibliotheque, TropDePixels, TropDePasses, MemoireImage };
+enum class Refus {
+    Aucun,
+    Bibliotheque,
+    TropDePixels,
+    TropDePasses,
+    TropDeMemoire,
+    TropDeTravail,
+    MemoireImage
+};
 
 // Gestionnaire d'erreurs commun au décodeur et à l'encodeur : toute erreur, et les
 // avertissements qui signalent des données perdues, reviennent au point de setjmp.
@@ -125,27 +137,47 @@ std::uint64_t MemoireCoefficients(const jpeg_decompress_struct &cinfo) {
     return total;
 }
 
-enum class Conversion { Directe, GrisTrame, Cmjn };
+// Ce que deviennent les lignes rendues par la bibliothèque.
+enum class Conversion {
+    Directe,   // droit dans les lignes de l'image (puis profil de couleurs appliqué sur place)
+    GrisTrame, // indices de la palette de gris de l'aperçu
+    Gris,      // niveaux de gris passés par le profil
+    Cmjn,      // encres, par le profil ou par le calcul simple
+};
 
-// Ce qui doit survivre à un saut : hors du cadre de la fonction qui appelle setjmp.
+// Ce qui doit survivre à un saut : hors du cadre des fonctions qui appellent setjmp.
 struct EtatDecodage {
     const QByteArray *donnees = nullptr;
     bool cree = false;
     std::uint64_t largeurPleine = 0;
     std::uint64_t hauteurPleine = 0;
+    bool plusieursPasses = false;
+    std::uint64_t memoireCoefficients = 0;
+    J_COLOR_SPACE espace = JCS_UNKNOWN;
+    bool adobe = false;
+    JOCTET *icc = nullptr;
+    unsigned int tailleIcc = 0;
+    bool profilPresent = false; // au moins un marqueur ICC, même inutilisable
+    Conversion conversion = Conversion::Directe;
+    const ConversionCouleur *couleurs = nullptr;
+    int passes = 0;
     QImage image;
 };
 
-void ConvertirLignesGris(const jpeg_decompress_struct &cinfo, JSAMPARRAY tampon, int nombre, QImage &image,
-                         int premiere) {
+void ConvertirLignesGrisTrame(const jpeg_decompress_struct &cinfo, JSAMPARRAY tampon, int nombre,
+                              const ConversionCouleur &couleurs, QImage &image, int premiere) {
     const JSAMPLE *palette = cinfo.colormap[0];
     for (int l = 0; l < nombre; ++l) {
-        const JSAMPLE *indices = tampon[l];
+        JSAMPLE *niveaux = tampon[l];
         auto *sortie = reinterpret_cast<QRgb *>(image.scanLine(premiere + l));
-        for (JDIMENSION x = 0; x < cinfo.output_width; ++x) {
-            const int v = palette[indices[x]];
-            sortie[x] = qRgb(v, v, v);
+        for (JDIMENSION x = 0; x < cinfo.output_width; ++x)
+            niveaux[x] = palette[niveaux[x]];
+        if (couleurs.active()) {
+            couleurs.Convertir(niveaux, sortie, static_cast<int>(cinfo.output_width));
+            continue;
         }
+        for (JDIMENSION x = 0; x < cinfo.output_width; ++x)
+            sortie[x] = qRgb(niveaux[x], niveaux[x], niveaux[x]);
     }
 }
 
@@ -153,10 +185,8 @@ int ProduitSur255(int a, int b) {
     return (a * b + 127) / 255;
 }
 
-void ConvertirLignesCmjn(const jpeg_decompress_struct &cinfo, JSAMPARRAY tampon, int nombre, QImage &image,
-                         int premiere) {
-    // Les fichiers Adobe (Photoshop) stockent le CMJN inversé : 255 veut dire sans encre.
-    const bool inverse = cinfo.saw_Adobe_marker;
+void ConvertirLignesCmjn(const jpeg_decompress_struct &cinfo, JSAMPARRAY tampon, int nombre, bool inverse,
+                         QImage &image, int premiere) {
     for (int l = 0; l < nombre; ++l) {
         const JSAMPLE *p = tampon[l];
         auto *sortie = reinterpret_cast<QRgb *>(image.scanLine(premiere + l));
@@ -173,51 +203,39 @@ void ConvertirLignesCmjn(const jpeg_decompress_struct &cinfo, JSAMPARRAY tampon,
     }
 }
 
-// Rien dans ce cadre n'est modifié puis relu après un saut : l'état vit dans `etat`.
-bool DecoderAvecReprise(jpeg_decompress_struct *cinfo, GestionnaireErreurs *g, jpeg_progress_mgr *suivi,
-                        EtatDecodage *etat) {
+// Première étape : l'en-tête, et le profil de couleurs que la bibliothèque rassemble (il peut
+// être réparti sur plusieurs marqueurs APP2).
+bool LireEnTeteAvecReprise(jpeg_decompress_struct *cinfo, GestionnaireErreurs *g, jpeg_progress_mgr *suivi,
+                           EtatDecodage *etat) {
     if (setjmp(g->retour))
         return false;
-
     etat->cree = true;
     jpeg_create_decompress(cinfo);
     cinfo->progress = suivi;
     jpeg_mem_src(cinfo, reinterpret_cast<const unsigned char *>(etat->donnees->constData()),
                  static_cast<unsigned long>(etat->donnees->size()));
+    jpeg_save_markers(cinfo, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(cinfo, TRUE);
-
     etat->largeurPleine = cinfo->image_width;
     etat->hauteurPleine = cinfo->image_height;
-    if (etat->largeurPleine * etat->hauteurPleine > LimitesApercu::PixelsMax) {
-        g->refus = Refus::TropDePixels;
-        return false;
-    }
-    // Garde-fou de la bibliothèque elle-même, au cas où l'en-tête mentirait sur ses besoins.
-    cinfo->mem->max_memory_to_use = static_cast<long>(MemoireCoefficients(*cinfo) + MargeMemoire);
+    etat->espace = cinfo->jpeg_color_space;
+    // Les fichiers Adobe (Photoshop) stockent le CMJN inversé : 255 veut dire sans encre.
+    etat->adobe = cinfo->saw_Adobe_marker;
+    etat->plusieursPasses = jpeg_has_multiple_scans(cinfo);
+    etat->memoireCoefficients = MemoireCoefficients(*cinfo);
+    for (jpeg_saved_marker_ptr m = cinfo->marker_list; m; m = m->next)
+        if (m->marker == JPEG_APP0 + 2 && m->data_length >= 14 &&
+            std::memcmp(m->data, "ICC_PROFILE", 12) == 0)
+            etat->profilPresent = true;
+    if (!jpeg_read_icc_profile(cinfo, &etat->icc, &etat->tailleIcc))
+        etat->tailleIcc = 0;
+    return true;
+}
 
-    cinfo->scale_num = 1;
-    cinfo->scale_denom = 4;
-    cinfo->dct_method = JDCT_IFAST;
-    cinfo->do_block_smoothing = TRUE;
-    Conversion conversion = Conversion::Directe;
-    switch (cinfo->jpeg_color_space) {
-    case JCS_GRAYSCALE:
-        cinfo->out_color_space = JCS_GRAYSCALE;
-        cinfo->quantize_colors = TRUE;
-        cinfo->desired_number_of_colors = 236;
-        cinfo->dither_mode = JDITHER_ORDERED;
-        cinfo->two_pass_quantize = FALSE;
-        conversion = Conversion::GrisTrame;
-        break;
-    case JCS_CMYK:
-    case JCS_YCCK:
-        cinfo->out_color_space = JCS_CMYK;
-        conversion = Conversion::Cmjn;
-        break;
-    default:
-        cinfo->out_color_space = EspaceSortieArgb;
-        break;
-    }
+// Dernière étape : le décodage lui-même, réglé et vérifié entre les deux.
+bool DecompresserAvecReprise(jpeg_decompress_struct *cinfo, GestionnaireErreurs *g, EtatDecodage *etat) {
+    if (setjmp(g->retour))
+        return false;
 
     jpeg_start_decompress(cinfo);
 
@@ -231,31 +249,119 @@ bool DecoderAvecReprise(jpeg_decompress_struct *cinfo, GestionnaireErreurs *g, j
     constexpr int LignesMax = 16;
     JSAMPROW lignes[LignesMax];
     JSAMPARRAY tampon = nullptr;
-    if (conversion != Conversion::Directe)
+    if (etat->conversion != Conversion::Directe)
         tampon = (*cinfo->mem->alloc_sarray)(
             reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
             cinfo->output_width * static_cast<JDIMENSION>(cinfo->output_components), LignesMax);
 
+    const ConversionCouleur &couleurs = *etat->couleurs;
+    const int largeur = static_cast<int>(cinfo->output_width);
     while (cinfo->output_scanline < cinfo->output_height) {
         const int premiere = static_cast<int>(cinfo->output_scanline);
         const int voulues = std::min<int>(LignesMax, static_cast<int>(cinfo->output_height) - premiere);
         JDIMENSION lues = 0;
-        if (conversion == Conversion::Directe) {
+        switch (etat->conversion) {
+        case Conversion::Directe:
             for (int l = 0; l < voulues; ++l)
                 lignes[l] = etat->image.scanLine(premiere + l);
             lues = jpeg_read_scanlines(cinfo, lignes, static_cast<JDIMENSION>(voulues));
-        } else {
+            if (couleurs.active())
+                for (JDIMENSION l = 0; l < lues; ++l)
+                    couleurs.Convertir(lignes[l], reinterpret_cast<QRgb *>(lignes[l]), largeur);
+            break;
+        case Conversion::GrisTrame:
             lues = jpeg_read_scanlines(cinfo, tampon, static_cast<JDIMENSION>(voulues));
-            if (conversion == Conversion::GrisTrame)
-                ConvertirLignesGris(*cinfo, tampon, static_cast<int>(lues), etat->image, premiere);
-            else
-                ConvertirLignesCmjn(*cinfo, tampon, static_cast<int>(lues), etat->image, premiere);
+            ConvertirLignesGrisTrame(*cinfo, tampon, static_cast<int>(lues), couleurs, etat->image, premiere);
+            break;
+        case Conversion::Gris:
+        case Conversion::Cmjn:
+            lues = jpeg_read_scanlines(cinfo, tampon, static_cast<JDIMENSION>(voulues));
+            // Le gris ne passe par ici qu'avec un profil ; le CMJN sans profil garde le calcul simple.
+            if (couleurs.active()) {
+                for (JDIMENSION l = 0; l < lues; ++l)
+                    couleurs.Convertir(tampon[l],
+                                       reinterpret_cast<QRgb *>(etat->image.scanLine(premiere + int(l))),
+                                       largeur);
+            } else {
+                ConvertirLignesCmjn(*cinfo, tampon, static_cast<int>(lues), etat->adobe, etat->image,
+                                    premiere);
+            }
+            break;
         }
         if (lues == 0)
             break; // ne se produit pas avec une source en mémoire ; évite une boucle sans fin
     }
     jpeg_finish_decompress(cinfo);
     return true;
+}
+
+ConversionCouleur::Entree EntreeCouleurs(const EtatDecodage &etat) {
+    switch (etat.espace) {
+    case JCS_GRAYSCALE:
+        return ConversionCouleur::Entree::Gris;
+    case JCS_CMYK:
+    case JCS_YCCK:
+        return etat.adobe ? ConversionCouleur::Entree::CmjnInverse : ConversionCouleur::Entree::Cmjn;
+    default:
+        return ConversionCouleur::Entree::Rvb;
+    }
+}
+
+// Les limites, d'après l'en-tête et le compte des passes, avant que rien de gros ne soit alloué.
+Refus VerifierLimites(const EtatDecodage &etat) {
+    const std::uint64_t pixels = etat.largeurPleine * etat.hauteurPleine;
+    if (pixels > LimitesApercu::PixelsMax)
+        return Refus::TropDePixels;
+    if (etat.passes > LimitesApercu::PassesMax)
+        return Refus::TropDePasses;
+    if (etat.plusieursPasses && etat.memoireCoefficients > LimitesApercu::MemoireCoefficientsMax)
+        return Refus::TropDeMemoire;
+    if (std::uint64_t(std::max(etat.passes, 1)) * pixels > LimitesApercu::TravailMax)
+        return Refus::TropDeTravail;
+    return Refus::Aucun;
+}
+
+// Réglages du décodage selon le mode ; rend la conversion des lignes.
+Conversion Regler(jpeg_decompress_struct *cinfo, const OptionsDecodage &options, const EtatDecodage &etat) {
+    const bool apercu = options.mode == ModeDecodage::Apercu;
+    if (apercu) {
+        cinfo->scale_num = 1;
+        cinfo->scale_denom = 4;
+        cinfo->dct_method = JDCT_IFAST;
+        cinfo->do_block_smoothing = TRUE;
+    } else {
+        cinfo->scale_num = static_cast<unsigned int>(EchelleDecodage(static_cast<int>(etat.largeurPleine),
+                                                                     static_cast<int>(etat.hauteurPleine),
+                                                                     options.tailleMinimale));
+        cinfo->scale_denom = 8;
+        cinfo->dct_method = JDCT_ISLOW;
+    }
+    const bool profil = etat.couleurs && etat.couleurs->active();
+    switch (etat.espace) {
+    case JCS_GRAYSCALE:
+        if (apercu) {
+            cinfo->out_color_space = JCS_GRAYSCALE;
+            cinfo->quantize_colors = TRUE;
+            cinfo->desired_number_of_colors = 236;
+            cinfo->dither_mode = JDITHER_ORDERED;
+            cinfo->two_pass_quantize = FALSE;
+            return Conversion::GrisTrame;
+        }
+        // L'image préparée garde tous les niveaux : ni palette ni tramage.
+        if (profil) {
+            cinfo->out_color_space = JCS_GRAYSCALE;
+            return Conversion::Gris;
+        }
+        cinfo->out_color_space = EspaceSortieArgb;
+        return Conversion::Directe;
+    case JCS_CMYK:
+    case JCS_YCCK:
+        cinfo->out_color_space = JCS_CMYK;
+        return Conversion::Cmjn;
+    default:
+        cinfo->out_color_space = EspaceSortieArgb;
+        return Conversion::Directe;
+    }
 }
 
 QString Hexa(int octet) {
@@ -360,8 +466,53 @@ bool EncoderAvecReprise(jpeg_compress_struct *cinfo, GestionnaireErreurs *g, Eta
 
 } // namespace
 
-bool ChargerApercuDepuisMemoire(const QByteArray &donnees, QImage &apercu, QString *erreur,
-                                const QString &nom) {
+QSize EnTeteJpeg::tailleRedressee() const {
+    return OrientationExif::TailleRedressee(QSize(largeur, hauteur), orientation);
+}
+
+int EchelleDecodage(int largeur, int hauteur, QSize minimum) {
+    if (minimum.width() <= 0 || minimum.height() <= 0)
+        return 8;
+    for (int m = 1; m < 8; ++m) {
+        // Taille rendue par la bibliothèque à l'échelle m/8 : chaque côté arrondi au-dessus.
+        const qint64 l = (qint64(largeur) * m + 7) / 8, h = (qint64(hauteur) * m + 7) / 8;
+        if (l >= minimum.width() && h >= minimum.height())
+            return m;
+    }
+    return 8;
+}
+
+namespace {
+
+QString RaisonRefus(const GestionnaireErreurs &g, const EtatDecodage &etat) {
+    const QString taille = QStringLiteral("%1 × %2").arg(etat.largeurPleine).arg(etat.hauteurPleine);
+    switch (g.refus) {
+    case Refus::TropDePixels:
+        return QStringLiteral("l'image annonce %1 pixels, au-delà de la limite de %2 mégapixels")
+            .arg(taille, QString::number(LimitesApercu::PixelsMax / 1'000'000));
+    case Refus::TropDePasses:
+        return QStringLiteral("le JPEG progressif compte plus de %1 passes").arg(LimitesApercu::PassesMax);
+    case Refus::TropDeMemoire:
+        return QStringLiteral("l'image de %1 pixels demanderait %2 Mio de mémoire au décodeur, au-delà de la "
+                              "limite de %3 Mio")
+            .arg(taille, QString::number(etat.memoireCoefficients >> 20),
+                 QString::number(LimitesApercu::MemoireCoefficientsMax >> 20));
+    case Refus::TropDeTravail:
+        return QStringLiteral("l'image de %1 pixels en %2 passes demanderait trop de travail au décodeur")
+            .arg(taille)
+            .arg(etat.passes);
+    case Refus::MemoireImage:
+        return QStringLiteral("mémoire insuffisante pour l'image décodée");
+    case Refus::Aucun:
+    case Refus::Bibliotheque:
+        break;
+    }
+    return RaisonBibliotheque(g);
+}
+
+// Décodage commun. Sans `options`, l'en-tête seul est lu.
+bool Decoder(const QByteArray &donnees, const OptionsDecodage *options, QImage *image, EnTeteJpeg &entete,
+             QString *erreur, const QString &nom) {
     if (donnees.isEmpty()) {
         Noter(erreur, MessageImage(nom, QStringLiteral("le fichier est vide")));
         return false;
@@ -372,6 +523,8 @@ bool ChargerApercuDepuisMemoire(const QByteArray &donnees, QImage &apercu, QStri
                                     .arg(donnees.size())));
         return false;
     }
+    // Passes comptées et bloc EXIF trouvé avant d'engager la bibliothèque.
+    const StructureJpeg structure = StructureJpeg::Analyser(donnees);
 
     jpeg_decompress_struct cinfo{};
     GestionnaireErreurs g;
@@ -381,37 +534,88 @@ bool ChargerApercuDepuisMemoire(const QByteArray &donnees, QImage &apercu, QStri
     suivi.progress_monitor = SurveillerPasses;
     EtatDecodage etat;
     etat.donnees = &donnees;
+    etat.passes = structure.passes;
 
-    const bool ok = DecoderAvecReprise(&cinfo, &g, &suivi, &etat);
+    bool ok = LireEnTeteAvecReprise(&cinfo, &g, &suivi, &etat);
+    QByteArray icc;
+    if (etat.icc) {
+        icc = QByteArray(reinterpret_cast<const char *>(etat.icc), static_cast<qsizetype>(etat.tailleIcc));
+        std::free(etat.icc);
+    }
+    ConversionCouleur couleurs;
+    if (ok) {
+        entete.largeur = static_cast<int>(etat.largeurPleine);
+        entete.hauteur = static_cast<int>(etat.hauteurPleine);
+        entete.orientation = OrientationExif::Lire(structure.exif);
+        couleurs = etat.profilPresent && icc.isEmpty()
+                       ? ConversionCouleur::Ecarter(QStringLiteral("profil de couleurs incomplet, ignoré"))
+                       : ConversionCouleur::Preparer(icc, EntreeCouleurs(etat));
+        entete.couleurs = couleurs;
+        if (options) {
+            g.refus = VerifierLimites(etat);
+            if (g.refus != Refus::Aucun) {
+                ok = false;
+            } else {
+                // Garde-fou de la bibliothèque elle-même, au cas où l'en-tête mentirait sur ses besoins.
+                cinfo.mem->max_memory_to_use =
+                    static_cast<long>((etat.plusieursPasses ? etat.memoireCoefficients : 0) + MargeMemoire);
+                etat.couleurs = &couleurs;
+                etat.conversion = Regler(&cinfo, *options, etat);
+                ok = DecompresserAvecReprise(&cinfo, &g, &etat);
+            }
+        }
+    }
     if (etat.cree)
         jpeg_destroy_decompress(&cinfo);
 
-    if (ok) {
-        apercu = etat.image;
-        return true;
+    if (!ok) {
+        Noter(erreur, MessageImage(nom, RaisonRefus(g, etat)));
+        return false;
     }
-    QString raison;
-    switch (g.refus) {
-    case Refus::TropDePixels:
-        raison = QStringLiteral("l'image annonce %1 × %2 pixels, au-delà de la limite de %3 mégapixels")
-                     .arg(QString::number(etat.largeurPleine), QString::number(etat.hauteurPleine),
-                          QString::number(LimitesApercu::PixelsMax / 1'000'000));
-        break;
-    case Refus::TropDePasses:
-        raison = QStringLiteral("le JPEG progressif compte plus de %1 passes").arg(LimitesApercu::PassesMax);
-        break;
-    case Refus::MemoireImage:
-        raison = QStringLiteral("mémoire insuffisante pour l'aperçu");
-        break;
-    default:
-        raison = RaisonBibliotheque(g);
-        break;
-    }
-    Noter(erreur, MessageImage(nom, raison));
-    return false;
+    if (image)
+        *image = etat.image;
+    return true;
 }
 
-bool ChargerApercu(const QString &chemin, QImage &apercu, QString *erreur) {
+} // namespace
+
+bool LireEnTeteJpeg(const QByteArray &donnees, EnTeteJpeg &entete, QString *erreur, const QString &nom) {
+    EnTeteJpeg e;
+    if (!Decoder(donnees, nullptr, nullptr, e, erreur, nom))
+        return false;
+    entete = e;
+    return true;
+}
+
+bool DecoderJpeg(const QByteArray &donnees, const OptionsDecodage &options, QImage &image, EnTeteJpeg *entete,
+                 QString *erreur, const QString &nom) {
+    EnTeteJpeg e;
+    QImage decodee;
+    if (!Decoder(donnees, &options, &decodee, e, erreur, nom))
+        return false;
+    image = decodee;
+    if (entete)
+        *entete = e;
+    return true;
+}
+
+bool ChargerApercuDepuisMemoire(const QByteArray &donnees, QImage &apercu, QString *erreur,
+                                const QString &nom) {
+    QImage decodee;
+    EnTeteJpeg entete;
+    if (!DecoderJpeg(donnees, OptionsDecodage(), decodee, &entete, erreur, nom))
+        return false;
+    // L'aperçu se montre et se mesure redressé, comme l'image qui sera livrée.
+    const QImage redressee = OrientationExif::Redresser(decodee, entete.orientation);
+    if (redressee.isNull()) {
+        Noter(erreur, MessageImage(nom, QStringLiteral("mémoire insuffisante pour l'aperçu")));
+        return false;
+    }
+    apercu = redressee;
+    return true;
+}
+
+bool LireFichierJpeg(const QString &chemin, QByteArray &donnees, QString *erreur) {
     const QString nom = QDir::toNativeSeparators(chemin);
     const QFileInfo info(chemin);
     if (chemin.isEmpty() || !info.exists()) {
@@ -442,18 +646,26 @@ bool ChargerApercu(const QString &chemin, QImage &apercu, QString *erreur) {
         return false;
     }
     // Taille vérifiée juste avant : readAll lit le fichier d'un coup, sans réserver plus.
-    const QByteArray donnees = fichier.readAll();
+    QByteArray lus = fichier.readAll();
     if (fichier.error() != QFileDevice::NoError) {
         Noter(erreur,
               QStringLiteral("Impossible de lire le fichier « %1 » : %2.").arg(nom, fichier.errorString()));
         return false;
     }
-    if (donnees.size() > LimitesApercu::OctetsMax) {
+    if (lus.size() > LimitesApercu::OctetsMax) {
         Noter(erreur,
               QStringLiteral("Impossible de lire l'image « %1 » : le fichier est trop gros (au plus %2 Mio).")
                   .arg(nom, MegaOctets(LimitesApercu::OctetsMax)));
         return false;
     }
+    donnees = std::move(lus);
+    return true;
+}
+
+bool ChargerApercu(const QString &chemin, QImage &apercu, QString *erreur) {
+    QByteArray donnees;
+    if (!LireFichierJpeg(chemin, donnees, erreur))
+        return false;
     return ChargerApercuDepuisMemoire(donnees, apercu, erreur, chemin);
 }
 

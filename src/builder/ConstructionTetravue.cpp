@@ -1,8 +1,10 @@
 #include "builder/ConstructionTetravue.h"
 
+#include "builder/ApercuJpeg.h"
 #include "builder/EchelleVignette.h"
 #include "builder/ModelePTE.h"
 #include "builder/PreparationImage.h"
+#include "builder/PreparationsParalleles.h"
 #include "files/DirUtils.h"
 #include "files/EcritureAtomique.h"
 #include "files/TexteWindows1252.h"
@@ -12,6 +14,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
@@ -151,6 +154,70 @@ QString verifierEntree(const EntreeTetravue &entree) {
     return QString();
 }
 
+namespace {
+
+// Taille vue par l'utilisateur, d'après l'en-tête seul ; vide quand la photographie ne se lit pas.
+// Le début du fichier suffit presque toujours : l'en-tête précède les données de l'image.
+QSize TailleRedresseeDe(const QString &chemin) {
+    QFile fichier(chemin);
+    if (!QFileInfo(chemin).isFile() || !fichier.open(QIODevice::ReadOnly))
+        return QSize();
+    EnTeteJpeg entete;
+    if (LireEnTeteJpeg(fichier.read(qint64(1) << 20), entete, nullptr))
+        return entete.tailleRedressee();
+    QByteArray donnees;
+    if (LireFichierJpeg(chemin, donnees, nullptr) && LireEnTeteJpeg(donnees, entete, nullptr))
+        return entete.tailleRedressee();
+    return QSize();
+}
+
+bool MemesOctets(const QString &a, const QString &b) {
+    const QFileInfo ia(a), ib(b);
+    if (!ia.isFile() || !ib.isFile() || ia.size() != ib.size())
+        return false;
+    if (ia.canonicalFilePath() == ib.canonicalFilePath())
+        return true;
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
+        return false;
+    constexpr qint64 Morceau = qint64(1) << 20;
+    while (!fa.atEnd()) {
+        const QByteArray da = fa.read(Morceau), db = fb.read(Morceau);
+        if (da.isEmpty() || da != db)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QList<AvertissementPhoto> AvertissementsAvantCreation(const std::array<QString, 4> &sources) {
+    QList<AvertissementPhoto> avertissements;
+    for (int i = 0; i < 4; ++i) {
+        if (sources[i].isEmpty())
+            continue;
+        // Deux chemins différents peuvent mener à la même photographie (copie, lien).
+        for (int j = 0; j < i; ++j) {
+            if (!sources[j].isEmpty() && MemesOctets(sources[j], sources[i])) {
+                avertissements.append(
+                    {i, QStringLiteral("L'image %1 est la même photographie que l'image %2.")
+                            .arg(lettre(i))
+                            .arg(lettre(j))});
+                break;
+            }
+        }
+        const QSize taille = TailleRedresseeDe(sources[i]);
+        if (taille.isValid() && taille.width() < 1920 && taille.height() < 1080)
+            avertissements.append(
+                {i, QStringLiteral("L'image %1 ne mesure que %2 × %3 pixels : elle sera montrée plus petite "
+                                   "que l'écran de 1920 × 1080.")
+                        .arg(lettre(i))
+                        .arg(taille.width())
+                        .arg(taille.height())});
+    }
+    return avertissements;
+}
+
 QStringList LignesBordereau(const EntreeTetravue &entree, const QDateTime &instant) {
     const QLocale locale = QLocale::system();
     const QString date = locale.toString(instant.date(), QLocale::ShortFormat);
@@ -168,12 +235,13 @@ QStringList LignesBordereau(const EntreeTetravue &entree, const QDateTime &insta
 }
 
 ResultatConstruction construire(const EntreeTetravue &entree, const OperationsShell &shell,
-                                const Rappel &rappel, const ModelePTE *modeleDonne) {
+                                const Rappel &rappel, const ModelePTE *modeleDonne,
+                                PreparationsAnticipees *anticipees) {
     using Issue = ResultatConstruction::Issue;
     ResultatConstruction r;
     const auto annoncer = [&](EtapeConstruction::Type type, int image, const QString &statut) {
         if (rappel)
-            rappel(EtapeConstruction{type, image, statut});
+            rappel(EtapeConstruction{type, image, statut, QString()});
     };
 
     const QString refus = verifierEntree(entree);
@@ -201,17 +269,24 @@ ResultatConstruction construire(const EntreeTetravue &entree, const OperationsSh
     else if (!modele.chargerRessource(&erreur))
         return echec(r, Issue::Echec, erreur);
 
-    for (int i = 0; i < 4; ++i) {
-        annoncer(EtapeConstruction::Type::ImageCommence, i,
-                 QStringLiteral("   Préparation des fichiers de l'image %1...").arg(lettre(i)));
-        const ResultatPreparation p =
-            PreparerEmplacement(entree.apercus[i], entree.sources[i], cle, dossier, lettre(i));
-        if (!p.ok)
-            return echec(r, Issue::Echec, p.erreur);
-        r.dimSource = p.DimSource;
-        r.dimPhotos[i] = p.DimPhoto;
-        r.fichiers << p.cible;
-        annoncer(EtapeConstruction::Type::ImageTerminee, i, QString());
+    {
+        // Deux images se préparent à la fois hors de ce fil ; l'avancement s'annonce ici, dans l'ordre.
+        PreparationsParalleles preparations(entree.apercus, entree.sources, cle, dossier, anticipees);
+        for (int i = 0; i < 4; ++i) {
+            annoncer(EtapeConstruction::Type::ImageCommence, i,
+                     QStringLiteral("   Préparation des fichiers de l'image %1...").arg(lettre(i)));
+            const ResultatPreparation p =
+                preparations.attendre(i, [&] { annoncer(EtapeConstruction::Type::Attente, i, QString()); });
+            if (!p.ok)
+                return echec(r, Issue::Echec, p.erreur);
+            r.dimSource = p.DimSource;
+            r.dimPhotos[i] = p.DimPhoto;
+            r.comptesRendus[i] = p.compteRendu;
+            r.fichiers << p.cible;
+            if (rappel)
+                rappel(EtapeConstruction{EtapeConstruction::Type::ImageTerminee, i, QString(),
+                                         p.compteRendu.texte()});
+        }
     }
     annoncer(EtapeConstruction::Type::Projet, -1, QStringLiteral("   Préparation du fichier PTE..."));
 
@@ -272,7 +347,8 @@ ResultatConstruction construire(const EntreeTetravue &entree, const OperationsSh
 }
 
 ResultatConstruction construire(const Inscription &inscription, const QString &dossierTravail,
-                                const OperationsShell &shell, const Rappel &rappel, const ModelePTE *modele) {
+                                const OperationsShell &shell, const Rappel &rappel, const ModelePTE *modele,
+                                PreparationsAnticipees *anticipees) {
     // L'inscription est prise telle qu'elle est maintenant : la fenêtre peut changer pendant la création.
     const Inscription creee = inscription;
     const EntreeTetravue entree = EntreeTetravue::depuis(creee, dossierTravail);
@@ -284,7 +360,7 @@ ResultatConstruction construire(const Inscription &inscription, const QString &d
     QString erreur;
     if (!DerniereInscription::oublier(dossierTravail, &erreur))
         return echec(r, ResultatConstruction::Issue::Refusee, erreur);
-    r = construire(entree, shell, rappel, modele);
+    r = construire(entree, shell, rappel, modele, anticipees);
     if (r.issue == ResultatConstruction::Issue::Complete &&
         !DerniereInscription::ecrire(dossierTravail, creee, r.fichiers, &erreur))
         return echec(r, ResultatConstruction::Issue::Echec, erreur);
@@ -294,11 +370,7 @@ ResultatConstruction construire(const Inscription &inscription, const QString &d
 QString Traitement(const ResultatConstruction &resultat, int image) {
     if (image < 0 || image >= 4 || image >= resultat.fichiers.size())
         return QString();
-    const TDimPhoto &taille = resultat.dimPhotos[image];
-    return QStringLiteral("%1 × %2 pixels : %3")
-        .arg(taille.Largeur)
-        .arg(taille.Hauteur)
-        .arg(QFileInfo(resultat.fichiers.at(image)).fileName());
+    return resultat.comptesRendus[static_cast<std::size_t>(image)].texte();
 }
 
 } // namespace ConstructionTetravue

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "builder/CompteRenduImage.h"
 #include "builder/TDimPhoto.h"
 
 #include <QDateTime>
 #include <QImage>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -12,6 +14,7 @@
 class Inscription;
 class ModelePTE;
 class OperationsShell;
+class PreparationsAnticipees;
 
 // Ce que la création d'un Tetravue reçoit : l'inscription telle qu'elle est au moment de Créer,
 // avec le dossier où écrire.
@@ -35,12 +38,20 @@ struct EtapeConstruction {
     enum class Type {
         DossierVide,   // l'ancienne inscription a quitté le dossier de travail
         ImageCommence, // `image` (0 à 3) va être préparée
-        ImageTerminee, // `image` est préparée
+        ImageTerminee, // `image` est préparée ; `compteRendu` dit ce qui en a été fait
         Projet,        // les quatre images sont prêtes, le projet s'écrit
+        Attente,       // `image` se prépare encore hors de ce fil : la fenêtre peut se repeindre
     };
     Type type = Type::DossierVide;
     int image = -1;
     QString statut; // texte de la ligne d'état, vide quand il ne change pas
+    QString compteRendu;
+};
+
+// Un avertissement d'avant la création : il ne l'empêche pas.
+struct AvertissementPhoto {
+    int image = -1; // 0 à 3 pour A à D
+    QString texte;
 };
 
 struct ResultatConstruction {
@@ -55,6 +66,7 @@ struct ResultatConstruction {
     QStringList fichiers;
     std::array<TDimPhoto, 4> dimPhotos{};
     TDimPhoto dimSource{};
+    std::array<CompteRenduImage, 4> comptesRendus{}; // ce qui a été fait de chaque image préparée
     QString nomFichierPTE; // chemin du projet, fixé dès que les images sont prêtes
 };
 
@@ -71,6 +83,11 @@ bool ConditionCreer(const QString &numeroAdherent, const QString &titre,
 // La même condition, avec la première raison qui l'empêche dite en français ; vide quand elle tient.
 QString MotifCreationImpossible(const QString &numeroAdherent, const QString &titre,
                                 const std::array<QString, 4> &sources);
+
+// Ce qui mérite d'être signalé avant de créer, sans l'empêcher : la même photographie choisie
+// deux fois, une photographie plus petite que l'écran de 1920 × 1080 sur ses deux côtés. Lit
+// l'en-tête des photographies ; une photographie illisible ou absente n'est pas signalée ici.
+QList<AvertissementPhoto> AvertissementsAvantCreation(const std::array<QString, 4> &sources);
 
 // Vérifie, avant que rien ne soit supprimé, que l'inscription peut produire ses fichiers dans le
 // dossier de travail et seulement là. Rend le motif du refus, vide quand tout va bien.
@@ -90,17 +107,20 @@ QStringList LignesBordereau(const EntreeTetravue &entree, const QDateTime &insta
 bool RepertoireEstVide(const QString &dossier);
 
 // `modele` remplace le modèle embarqué (un modèle particulier, ou les tests) quand il est donné.
+// `anticipees` apporte les images déjà préparées pendant le choix des photographies.
 ResultatConstruction construire(const EntreeTetravue &entree, const OperationsShell &shell,
-                                const Rappel &rappel = {}, const ModelePTE *modele = nullptr);
+                                const Rappel &rappel = {}, const ModelePTE *modele = nullptr,
+                                PreparationsAnticipees *anticipees = nullptr);
 
 // Créer, pour la fenêtre et la ligne de commande : la création ci-dessus, et la dernière inscription
 // créée notée dans le dossier de travail (oubliée avant que le dossier ne soit vidé, notée de
 // nouveau seulement quand les six fichiers sont écrits).
 ResultatConstruction construire(const Inscription &inscription, const QString &dossierTravail,
                                 const OperationsShell &shell, const Rappel &rappel = {},
-                                const ModelePTE *modele = nullptr);
+                                const ModelePTE *modele = nullptr,
+                                PreparationsAnticipees *anticipees = nullptr);
 
-// Ce que la création a fait de l'image 0 à 3 (fichier produit et sa taille), pour l'inscription.
+// Ce que la création a fait de l'image 0 à 3, en une ligne, pour l'inscription.
 QString Traitement(const ResultatConstruction &resultat, int image);
 
 } // namespace ConstructionTetravue

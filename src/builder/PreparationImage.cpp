@@ -1,12 +1,12 @@
 #include "builder/PreparationImage.h"
 
 #include "builder/ApercuJpeg.h"
+#include "builder/OrientationExif.h"
 #include "builder/ReechantillonneurMitchell.h"
-
-#include "files/CopieFichier.h"
 #include "files/EcritureAtomique.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -45,6 +45,24 @@ bool EcrireFichier(const QString &cible, const QByteArray &contenu, QString *err
     return false;
 }
 
+// Encode l'image préparée ; le message nomme le fichier qui aurait dû la recevoir.
+bool Encoder(const QImage &image, const QString &cible, QByteArray &jpeg, QString *erreur) {
+    if (image.isNull()) {
+        Noter(erreur, QStringLiteral("Impossible de créer le fichier « %1 » : mémoire insuffisante.")
+                          .arg(Affiche(cible)));
+        return false;
+    }
+    QString raison;
+    if (EncoderJpegQualite90(image, jpeg, &raison))
+        return true;
+    Noter(erreur, QStringLiteral("Impossible de créer le fichier « %1 ». %2").arg(Affiche(cible), raison));
+    return false;
+}
+
+TDimPhoto Dim(QSize taille) {
+    return TDimPhoto{taille.width(), taille.height()};
+}
+
 } // namespace
 
 TDimPhoto EstimerTailleSource(const QImage &apercu) {
@@ -75,90 +93,142 @@ TDimPhoto TailleRedimensionnee(int largeurApercu, int hauteurApercu) {
     return taille;
 }
 
-TDimPhoto RedimensionnerImage(const QImage &apercu, const QString &cible, QString *erreur, bool *ok) {
+TDimPhoto RedimensionnerImage(const QImage &image, const QString &cible, QString *erreur, bool *ok) {
     if (ok)
         *ok = false;
-    if (apercu.isNull()) {
+    if (image.isNull()) {
         Noter(erreur, QStringLiteral("Impossible de créer le fichier « %1 » : l'image n'a pas d'aperçu.")
                           .arg(Affiche(cible)));
         return TDimPhoto{};
     }
-    const TDimPhoto taille = TailleRedimensionnee(apercu.width(), apercu.height());
-    const QImage image =
-        ReechantillonneurMitchell::Reechantillonner(apercu, QSize(taille.Largeur, taille.Hauteur));
-    if (image.isNull()) {
-        Noter(erreur, QStringLiteral("Impossible de créer le fichier « %1 » : mémoire insuffisante.")
-                          .arg(Affiche(cible)));
-        return TDimPhoto{};
-    }
+    const TDimPhoto taille = TailleRedimensionnee(image.width(), image.height());
     QByteArray jpeg;
-    QString raison;
-    if (!EncoderJpegQualite90(image, jpeg, &raison)) {
-        Noter(erreur,
-              QStringLiteral("Impossible de créer le fichier « %1 ». %2").arg(Affiche(cible), raison));
-        return TDimPhoto{};
-    }
-    if (!EcrireFichier(cible, jpeg, erreur))
+    if (!Encoder(ReechantillonneurMitchell::Reechantillonner(image, QSize(taille.Largeur, taille.Hauteur)),
+                 cible, jpeg, erreur) ||
+        !EcrireFichier(cible, jpeg, erreur))
         return TDimPhoto{};
     if (ok)
         *ok = true;
     return taille;
 }
 
-bool CopierImage(const QString &source, const QString &cible, QString *erreur) {
-    const CopieFichier::Resultat copie = CopieFichier::copier(source, cible, false);
-    switch (copie.issue) {
-    case CopieFichier::Issue::Copie:
-        return true;
-    case CopieFichier::Issue::SourceIntrouvable:
-    case CopieFichier::Issue::SourceNonOrdinaire:
-        Noter(erreur, QStringLiteral("Impossible de copier l'image « %1 » : le fichier n'existe plus.")
-                          .arg(Affiche(source)));
-        return false;
-    case CopieFichier::Issue::SourceIllisible:
-    case CopieFichier::Issue::LectureInterrompue:
-        Noter(erreur, QStringLiteral("Impossible de copier l'image « %1 » : %2")
-                          .arg(Affiche(source), Phrase(copie.raison)));
-        return false;
-    case CopieFichier::Issue::CibleImpossible:
-    case CopieFichier::Issue::EcritureEchouee:
-        break;
-    }
-    Noter(erreur, QStringLiteral("Impossible de copier l'image « %1 » vers « %2 » : %3")
-                      .arg(Affiche(source), Affiche(cible), Phrase(copie.raison)));
-    return false;
-}
-
 QString NomImagePreparee(const QString &cleAdherent, QChar lettre) {
     return cleAdherent + QLatin1Char('_') + lettre + QStringLiteral(".jpg");
 }
 
-ResultatPreparation PreparerEmplacement(const QImage &apercu, const QString &cheminSource,
-                                        const QString &cleAdherent, const QString &dossierTravail,
-                                        QChar lettre) {
-    ResultatPreparation r;
-    if (lettre < QLatin1Char('A') || lettre > QLatin1Char('D')) {
-        r.erreur = QStringLiteral("Emplacement d'image inconnu : « %1 ».").arg(lettre);
-        return r;
-    }
-    r.DimSource = EstimerTailleSource(apercu);
+QString CheminImagePreparee(const QString &dossierTravail, const QString &cleAdherent, QChar lettre) {
     QString dossier = dossierTravail;
     if (!dossier.isEmpty() && !dossier.endsWith(QLatin1Char('/')) && !dossier.endsWith(QDir::separator()))
         dossier += QLatin1Char('/');
-    r.cible = dossier + NomImagePreparee(cleAdherent, lettre);
+    return dossier + NomImagePreparee(cleAdherent, lettre);
+}
+
+PreparationEnMemoire PreparerEnMemoire(const QImage &apercu, const QString &cheminSource,
+                                       const QString &cleAdherent, const QString &dossierTravail,
+                                       QChar lettre, const OptionsPreparation &options) {
+    PreparationEnMemoire p;
+    ResultatPreparation &r = p.resultat;
+    if (lettre < QLatin1Char('A') || lettre > QLatin1Char('D')) {
+        r.erreur = QStringLiteral("Emplacement d'image inconnu : « %1 ».").arg(lettre);
+        return p;
+    }
+    r.compteRendu.lettre = lettre;
+    r.DimSource = EstimerTailleSource(apercu);
+    r.cible = CheminImagePreparee(dossierTravail, cleAdherent, lettre);
 
     if (apercu.isNull()) {
         r.erreur = QStringLiteral("L'image %1 (« %2 ») n'a pas d'aperçu.")
                        .arg(QString(lettre), Affiche(cheminSource));
-        return r;
+        return p;
     }
-    if (DoitEtreRedimensionnee(r.DimSource)) {
-        r.DimPhoto = RedimensionnerImage(apercu, r.cible, &r.erreur, &r.ok);
-        return r;
+    const bool grande = DoitEtreRedimensionnee(r.DimSource);
+    // Une source disparue laisserait le projet nommer un fichier absent : c'est une erreur.
+    if (!QFileInfo(cheminSource).isFile()) {
+        r.erreur =
+            QStringLiteral("Impossible de %1 l'image « %2 » : le fichier n'existe plus.")
+                .arg(grande ? QStringLiteral("préparer") : QStringLiteral("copier"), Affiche(cheminSource));
+        return p;
     }
-    // Une copie manquée laisserait le projet nommer un fichier absent : c'est une erreur.
-    r.ok = CopierImage(cheminSource, r.cible, &r.erreur);
-    if (r.ok)
+    // La photographie est lue une fois : ce qui est analysé est aussi ce qui est copié.
+    QByteArray donnees;
+    EnTeteJpeg entete;
+    if (!LireFichierJpeg(cheminSource, donnees, &r.erreur) ||
+        !LireEnTeteJpeg(donnees, entete, &r.erreur, cheminSource))
+        return p;
+    const QSize vraie = entete.tailleRedressee();
+    // Les tailles notées viennent de l'aperçu : il doit être celui de ce fichier.
+    if ((vraie.width() + 3) / 4 != apercu.width() || (vraie.height() + 3) / 4 != apercu.height()) {
+        r.erreur = QStringLiteral("La photographie de l'image %1, « %2 », a changé depuis qu'elle a été "
+                                  "choisie : choisissez-la de nouveau.")
+                       .arg(QString(lettre), Affiche(cheminSource));
+        return p;
+    }
+
+    CompteRenduImage &cr = r.compteRendu;
+    cr.source = Dim(vraie);
+    cr.orientation = entete.orientation;
+    cr.remarque = entete.couleurs.remarque();
+    const bool aTransformer = entete.orientation != 1 || entete.couleurs.active();
+    if (!grande && !aTransformer) {
+        cr.traitement = CompteRenduImage::Traitement::Copiee;
+        cr.ecrite = cr.source;
         r.DimPhoto = r.DimSource;
-    return r;
+        p.contenu = std::move(donnees);
+        r.ok = true;
+        return p;
+    }
+
+    // Taille voulue, redressée puis dans le sens rangé du fichier, que le décodage doit couvrir.
+    QSize voulue = vraie;
+    if (grande) {
+        const TDimPhoto t = TailleRedimensionnee(apercu.width(), apercu.height());
+        voulue = QSize(t.Largeur, t.Hauteur);
+    }
+    const QSize rangee = OrientationExif::TailleRedressee(voulue, entete.orientation);
+    QImage image;
+    OptionsDecodage decodage;
+    decodage.mode = ModeDecodage::Complet;
+    decodage.tailleMinimale = rangee;
+    if (!DecoderJpeg(donnees, decodage, image, nullptr, &r.erreur, cheminSource))
+        return p;
+    donnees = QByteArray(); // libérée avant les étapes suivantes
+    if (image.size() != rangee) {
+        ReechantillonneurMitchell::Options o;
+        o.fils = options.fils;
+        image = ReechantillonneurMitchell::Reechantillonner(image, rangee, o);
+    }
+    if (!image.isNull())
+        image = OrientationExif::Redresser(image, entete.orientation);
+    if (!Encoder(image, r.cible, p.contenu, &r.erreur))
+        return p;
+
+    cr.traitement =
+        grande ? CompteRenduImage::Traitement::Reechantillonnee : CompteRenduImage::Traitement::Reencodee;
+    cr.ecrite = Dim(image.size());
+    if (entete.couleurs.active())
+        cr.profilConverti = entete.couleurs.nomProfil();
+    // Une petite image gardera l'échelle de vignette qu'elle aurait eue copiée.
+    r.DimPhoto = grande ? Dim(voulue) : r.DimSource;
+    r.ok = true;
+    return p;
+}
+
+bool EcrirePreparation(PreparationEnMemoire &preparation) {
+    ResultatPreparation &r = preparation.resultat;
+    if (!r.ok)
+        return false;
+    r.ok = EcrireFichier(r.cible, preparation.contenu, &r.erreur);
+    preparation.contenu = QByteArray();
+    if (!r.ok)
+        r.DimPhoto = TDimPhoto{};
+    return r.ok;
+}
+
+ResultatPreparation PreparerEmplacement(const QImage &apercu, const QString &cheminSource,
+                                        const QString &cleAdherent, const QString &dossierTravail,
+                                        QChar lettre, const OptionsPreparation &options) {
+    PreparationEnMemoire p =
+        PreparerEnMemoire(apercu, cheminSource, cleAdherent, dossierTravail, lettre, options);
+    EcrirePreparation(p);
+    return p.resultat;
 }

@@ -1,14 +1,19 @@
 #pragma once
 
+#include "builder/CompteRenduImage.h"
 #include "builder/TDimPhoto.h"
 
+#include <QByteArray>
 #include <QChar>
 #include <QImage>
 #include <QString>
 
-// Préparation des quatre images d'un Tetravue : une image dont un côté dépasse 1920 pixels est
-// rééchantillonnée depuis son aperçu au quart jusqu'à un grand côté de 1920 pixels et encodée
-// de nouveau ; les autres sont copiées telles quelles.
+// Préparation des quatre images d'un Tetravue. Une image dont un côté dépasse 1920 pixels est
+// décodée de nouveau depuis la photographie, à la plus petite échelle M/8 qui couvre la taille
+// voulue, puis réduite par le filtre de Mitchell jusqu'à un grand côté de 1920 pixels et encodée.
+// Les autres sont copiées telles quelles, sauf quand elles doivent être redressées ou leurs
+// couleurs converties en sRGB : elles sont alors encodées à leur propre taille. Les tailles
+// notées se calculent toujours d'après l'aperçu au quart (redressé).
 
 inline constexpr int CoteMaxImagePreparee = 1920;
 
@@ -19,6 +24,19 @@ struct ResultatPreparation {
     TDimPhoto DimSource; // taille estimée de la source : aperçu × 4
     TDimPhoto DimPhoto;  // taille notée pour l'échelle des vignettes
     QString cible;       // fichier écrit dans le dossier de travail
+    CompteRenduImage compteRendu;
+};
+
+// La préparation faite en mémoire, avant d'écrire : ce qui permet de préparer deux images à la
+// fois tout en écrivant les fichiers dans l'ordre A, B, C, D.
+struct PreparationEnMemoire {
+    ResultatPreparation resultat; // ok : prêt à écrire
+    QByteArray contenu;           // octets du fichier à écrire
+};
+
+struct OptionsPreparation {
+    // Fils du rééchantillonneur ; 0 : selon les cœurs. Un seul quand deux images se préparent à la fois.
+    int fils = 0;
 };
 
 // Taille de la source estimée d'après son aperçu au quart : le multiple de 4 supérieur ou égal.
@@ -31,18 +49,26 @@ bool DoitEtreRedimensionnee(const TDimPhoto &dimSource);
 // l'aperçu (précision étendue, troncature vers zéro, au moins un pixel).
 TDimPhoto TailleRedimensionnee(int largeurApercu, int hauteurApercu);
 
-// Redessine l'aperçu à la taille ci-dessus (filtre de Mitchell), l'encode en JPEG qualité 90 et
-// l'écrit à `cible` (créée ou remplacée d'un coup). Rend la taille écrite ; en cas d'échec,
-// *ok est faux, *erreur nomme le fichier et la taille rendue est nulle.
-TDimPhoto RedimensionnerImage(const QImage &apercu, const QString &cible, QString *erreur, bool *ok);
-
-// Copie octet pour octet de `source` vers `cible`, qui est remplacée d'un coup si elle existe.
-bool CopierImage(const QString &source, const QString &cible, QString *erreur);
+// Redessine `image` à la taille ci-dessus (calculée d'après elle, filtre de Mitchell), l'encode en
+// JPEG qualité 90 et l'écrit à `cible` (créée ou remplacée d'un coup). Rend la taille écrite ; en
+// cas d'échec, *ok est faux, *erreur nomme le fichier et la taille rendue est nulle.
+TDimPhoto RedimensionnerImage(const QImage &image, const QString &cible, QString *erreur, bool *ok);
 
 // Nom du fichier préparé d'un emplacement : clé d'adhérent + "_A.jpg" à "_D.jpg".
 QString NomImagePreparee(const QString &cleAdherent, QChar lettre);
+// Son chemin dans le dossier de travail.
+QString CheminImagePreparee(const QString &dossierTravail, const QString &cleAdherent, QChar lettre);
 
-// Prépare l'emplacement de lettre A à D : fichier du dossier de travail, tailles notées.
+// Première moitié : lit la photographie, décide, décode, réduit, redresse, convertit, encode.
+// N'écrit rien.
+PreparationEnMemoire PreparerEnMemoire(const QImage &apercu, const QString &cheminSource,
+                                       const QString &cleAdherent, const QString &dossierTravail,
+                                       QChar lettre, const OptionsPreparation &options = {});
+
+// Seconde moitié : écrit le fichier préparé (remplacé d'un coup) ; met à jour ok et erreur.
+bool EcrirePreparation(PreparationEnMemoire &preparation);
+
+// Les deux à la suite : fichier du dossier de travail, tailles notées, compte rendu.
 ResultatPreparation PreparerEmplacement(const QImage &apercu, const QString &cheminSource,
                                         const QString &cleAdherent, const QString &dossierTravail,
-                                        QChar lettre);
+                                        QChar lettre, const OptionsPreparation &options = {});

@@ -2,6 +2,7 @@
 
 #include "about/Aide.h"
 #include "about/FileVersionInfo.h"
+#include "builder/PreparationsAnticipees.h"
 #include "inscription/FiltresSaisie.h"
 #include "platform/Dialogues.h"
 #include "platform/OperationsShell.h"
@@ -74,6 +75,7 @@ TFen_PrincipaleZidideror::TFen_PrincipaleZidideror(Dialogues &dialogues, Operati
     , m_shell(shell)
     , StockageIni1(CheminPreferences(shell.dossierExecutable())) {
     setObjectName(QStringLiteral("Fen_PrincipaleZidideror"));
+    m_anticipees = std::make_unique<PreparationsAnticipees>();
     construireInterface();
     // Un fichier illisible est laissé tel quel ; la fenêtre s'ouvre avec ses réglages de conception.
     StockageIni1.Charger();

@@ -11,12 +11,14 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <memory>
 #include <optional>
 
 class Ancrage;
 class Dialogues;
 class ImageApercu;
 class OperationsShell;
+class PreparationsAnticipees;
 class QAction;
 class QCheckBox;
 class QFrame;
@@ -173,6 +175,10 @@ private:
     void lierChamp(QLineEdit *champ, QString Inscription::*valeur);
     bool filtrerTouche(QObject *objet, QKeyEvent *evenement);
     void signalerErreurImage(const QString &erreur);
+    // Notes des emplacements : avertissements d'avant la création (relus sur les photographies)
+    // et compte rendu de la dernière création.
+    void rafraichirAvertissements();
+    void afficherNotes();
     // Écrit l'enregistrement : vrai quand il est écrit, faux quand rien n'a pu l'être, rien quand
     // le fichier n'a pas pu être créé (l'erreur a été montrée).
     std::optional<bool> ecrireFichierTetravue(const QString &chemin);
@@ -202,6 +208,9 @@ public:
 
 private:
     std::array<Emplacement, 4> m_emplacements{};
+    std::array<QStringList, 4> m_avertissements;
+    // Chaque photographie choisie se prépare déjà en arrière-plan : Créer n'a plus qu'à écrire.
+    std::unique_ptr<PreparationsAnticipees> m_anticipees;
     QString m_dernierFichierImage;  // la boîte d'ouverture repart du dernier fichier choisi
     QString m_dernierDossierExport; // le sélecteur repart du dernier dossier choisi (même session)
     QString m_dernierFichierTetravue;

@@ -54,6 +54,10 @@ bool TFen_PrincipaleZidideror::CreerFichiers() {
     for (QPushButton *b : {Bt_TesterQ1, Bt_Quitter, Bt_TransferZip, Bt_Export, Bt_Creer})
         b->setEnabled(false);
 
+    // Les fichiers de la création précédente vont quitter le dossier de travail.
+    for (Inscription::Emplacement &e : m_session.inscription.emplacements)
+        e.traitement.clear();
+    afficherNotes();
     ImageApercu *image1 = apercu(1);
     PanelInfos->move(PanelInfos->x(), image1->y() + (image1->height() - PanelInfos->height()) / 2);
     const auto placerVoile = [this](int image) {
@@ -64,7 +68,8 @@ bool TFen_PrincipaleZidideror::CreerFichiers() {
     };
 
     const ResultatConstruction resultat = ConstructionTetravue::construire(
-        m_session.inscription, m_session.RepertoireDestination, m_shell, [&](const EtapeConstruction &etape) {
+        m_session.inscription, m_session.RepertoireDestination, m_shell,
+        [&](const EtapeConstruction &etape) {
             switch (etape.type) {
             case EtapeConstruction::Type::DossierVide:
                 PanelInfos->resize(image1->width(), PanelInfos->height());
@@ -81,9 +86,18 @@ bool TFen_PrincipaleZidideror::CreerFichiers() {
                 afficherStatut(etape.statut);
                 break;
             case EtapeConstruction::Type::ImageTerminee:
+                // Une photographie changée pendant la création n'hérite pas du compte rendu de l'ancienne.
+                if (generation == m_generationSaisie) {
+                    m_session.inscription.emplacements[etape.image].traitement = etape.compteRendu;
+                    afficherNotes();
+                }
                 // La fenêtre se repeint et le voile avance entre deux images.
                 if (etape.image < 3)
                     QCoreApplication::processEvents();
+                break;
+            case EtapeConstruction::Type::Attente:
+                // L'image se prépare hors de ce fil : la fenêtre reste vivante en attendant.
+                QCoreApplication::processEvents();
                 break;
             case EtapeConstruction::Type::Projet:
                 PanelInfos->hide();
@@ -92,7 +106,8 @@ bool TFen_PrincipaleZidideror::CreerFichiers() {
                 afficherStatut(etape.statut);
                 break;
             }
-        });
+        },
+        nullptr, m_anticipees.get());
 
     m_session.FichiersAExporter = resultat.fichiers;
 

@@ -2,6 +2,8 @@
 #include "ui/F_PrincipaleTetravue.h"
 
 #include "builder/ApercuJpeg.h"
+#include "builder/ConstructionTetravue.h"
+#include "builder/PreparationsAnticipees.h"
 #include "platform/Dialogues.h"
 #include "ui/widgets/ImageApercu.h"
 
@@ -81,7 +83,26 @@ bool TFen_PrincipaleZidideror::AffecterImage(const QString &chemin, int emplacem
     e.Lb->setText(QFileInfo(chemin).fileName());
     e.Lb->setToolTip(chemin);
     e.Image->setToolTip(chemin);
+    m_anticipees->lancer(emplacement - 1, chemin, image);
+    rafraichirAvertissements();
     return true;
+}
+
+void TFen_PrincipaleZidideror::rafraichirAvertissements() {
+    std::array<QString, 4> sources;
+    for (int i = 0; i < 4; ++i)
+        sources[i] = m_session.inscription.emplacements[i].source;
+    for (QStringList &a : m_avertissements)
+        a.clear();
+    for (const AvertissementPhoto &a : ConstructionTetravue::AvertissementsAvantCreation(sources))
+        m_avertissements[a.image] << a.texte;
+    afficherNotes();
+}
+
+void TFen_PrincipaleZidideror::afficherNotes() {
+    for (int i = 0; i < 4; ++i)
+        m_emplacements[i].Image->setNote(m_avertissements[i],
+                                         m_session.inscription.emplacements[i].traitement);
 }
 
 void TFen_PrincipaleZidideror::signalerErreurImage(const QString &erreur) {

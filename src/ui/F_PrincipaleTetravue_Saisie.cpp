@@ -1,6 +1,8 @@
 // Champs de l'inscription : filtres de touches, validation, rafraîchissement et « Nouveau ».
 #include "ui/F_PrincipaleTetravue.h"
 
+#include "builder/ConstructionTetravue.h"
+#include "builder/PreparationsAnticipees.h"
 #include "inscription/FiltresSaisie.h"
 #include "ui/widgets/ImageApercu.h"
 
@@ -117,7 +119,9 @@ void TFen_PrincipaleZidideror::Bt_EffacerQ1Click() {
         modele.source.clear();
         modele.apercu = e.Image->apercu();
         modele.traitement.clear();
+        m_anticipees->oublier(i);
     }
+    rafraichirAvertissements();
     m_session.FichierPTESerie1.clear();
     m_session.NomFichierTetravue.clear();
     Enregistrer1->setEnabled(false);

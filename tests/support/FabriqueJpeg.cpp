@@ -1,6 +1,7 @@
 #include "support/FabriqueJpeg.h"
 
 #include <QFile>
+#include <QMap>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -126,8 +127,8 @@ bool EncoderAvecReprise(jpeg_compress_struct *cinfo, ErreurFabrique *err, EtatFa
         jpeg_simple_progression(cinfo);
     }
     jpeg_start_compress(cinfo, TRUE);
-    if (o.exif) {
-        const QByteArray exif = FabriqueJpeg::ExifFactice();
+    if (o.exif || o.orientation > 0) {
+        const QByteArray exif = FabriqueJpeg::ExifFactice(o.orientation);
         jpeg_write_marker(cinfo, JPEG_APP0 + 1, reinterpret_cast<const JOCTET *>(exif.constData()),
                           static_cast<unsigned>(exif.size()));
     }
@@ -347,15 +348,266 @@ int FabriqueJpeg::NombrePasses(const QByteArray &jpeg) {
     return nombre;
 }
 
-QByteArray FabriqueJpeg::ExifFactice() {
-    // En-tête TIFF petit-boutiste et un répertoire d'une entrée (Make = "Essai").
+QByteArray FabriqueJpeg::ExifFactice(int orientation) {
+    // En-tête TIFF petit-boutiste et un répertoire : Make = "Essai", puis l'orientation.
+    const int entrees = orientation > 0 ? 2 : 1;
+    const char donnees = static_cast<char>(8 + 2 + 12 * entrees + 4); // position de "Essai"
     QByteArray exif("Exif\0\0", 6);
     exif += QByteArray("II*\0\x08\0\0\0", 8);
-    exif += QByteArray("\x01\0", 2);                              // une entrée
-    exif += QByteArray("\x0F\x01\x02\0\x06\0\0\0\x1A\0\0\0", 12); // Make, ASCII, 6 octets, en 26
-    exif += QByteArray("\0\0\0\0", 4);                            // pas d'autre répertoire
+    exif += QByteArray(1, static_cast<char>(entrees)) + QByteArray(1, '\0');
+    exif += QByteArray("\x0F\x01\x02\0\x06\0\0\0", 8) + QByteArray(1, donnees) + QByteArray(3, '\0');
+    if (orientation > 0)
+        exif += QByteArray("\x12\x01\x03\0\x01\0\0\0", 8) + QByteArray(1, static_cast<char>(orientation)) +
+                QByteArray(3, '\0');
+    exif += QByteArray("\0\0\0\0", 4); // pas d'autre répertoire
     exif += QByteArray("Essai\0", 6);
     return exif;
+}
+
+namespace {
+
+// Segments d'en-tête (de SOI exclu à la première passe exclue) : début et fin dans le fichier.
+struct Segment {
+    int debut = 0;
+    int fin = 0;
+    int marqueur = 0;
+};
+
+QList<Segment> SegmentsEnTete(const QByteArray &jpeg) {
+    QList<Segment> segments;
+    int i = 2;
+    while (i + 3 < jpeg.size() && static_cast<unsigned char>(jpeg[i]) == 0xFF) {
+        const int m = static_cast<unsigned char>(jpeg[i + 1]);
+        if (m == 0xDA)
+            break;
+        const int fin = i + 2 + LongueurSegment(jpeg, i);
+        segments.append({i, fin, m});
+        i = fin;
+    }
+    return segments;
+}
+
+const QByteArray SignatureIcc("ICC_PROFILE\0", 12);
+
+bool EstMorceauIcc(const QByteArray &jpeg, const Segment &s) {
+    return s.marqueur == 0xE2 && s.fin - s.debut >= 4 + 14 && jpeg.mid(s.debut + 4, 12) == SignatureIcc;
+}
+
+QByteArray SegmentIcc(const QByteArray &morceau, int rang, int total) {
+    const int longueur = 2 + 14 + static_cast<int>(morceau.size());
+    QByteArray seg("\xFF\xE2", 2);
+    seg += static_cast<char>(longueur >> 8);
+    seg += static_cast<char>(longueur & 0xFF);
+    seg += SignatureIcc;
+    seg += static_cast<char>(rang);
+    seg += static_cast<char>(total);
+    seg += morceau;
+    return seg;
+}
+
+// Le fichier sans ses morceaux ICC, le profil à insérer en `morceaux` segments là où était le premier.
+QByteArray RemplacerProfil(const QByteArray &jpeg, const QByteArray &profil, int morceaux) {
+    const QList<Segment> segments = SegmentsEnTete(jpeg);
+    int position = -1;
+    QByteArray resultat = jpeg.left(2);
+    int copie = 2;
+    for (const Segment &s : segments) {
+        if (!EstMorceauIcc(jpeg, s))
+            continue;
+        resultat += jpeg.mid(copie, s.debut - copie);
+        if (position < 0)
+            position = static_cast<int>(resultat.size());
+        copie = s.fin;
+    }
+    resultat += jpeg.mid(copie);
+    if (position < 0)
+        position = segments.isEmpty() ? 2 : segments.constFirst().fin;
+    QByteArray insertion;
+    const int taille = static_cast<int>(profil.size());
+    for (int k = 0; k < morceaux; ++k) {
+        const int de = taille * k / morceaux, a = taille * (k + 1) / morceaux;
+        insertion += SegmentIcc(profil.mid(de, a - de), k + 1, morceaux);
+    }
+    resultat.insert(position, insertion);
+    return resultat;
+}
+
+// Écrit des bits du plus fort au plus faible, avec l'octet 0x00 bourré après chaque 0xFF.
+struct EcrivainBits {
+    QByteArray octets;
+    quint32 tampon = 0;
+    int nombre = 0;
+
+    void ecrire(quint32 bits, int longueur) {
+        for (int b = longueur - 1; b >= 0; --b) {
+            tampon = (tampon << 1) | ((bits >> b) & 1u);
+            if (++nombre == 8)
+                vider();
+        }
+    }
+    void vider() {
+        octets += static_cast<char>(tampon);
+        if ((tampon & 0xFF) == 0xFF)
+            octets += '\0';
+        tampon = 0;
+        nombre = 0;
+    }
+    void terminer() {
+        while (nombre != 0)
+            ecrire(1, 1); // bourrage par des 1
+    }
+};
+
+void Ajouter16(QByteArray &a, int v) {
+    a += static_cast<char>((v >> 8) & 0xFF);
+    a += static_cast<char>(v & 0xFF);
+}
+
+} // namespace
+
+QByteArray FabriqueJpeg::ProfilIcc(const QByteArray &jpeg) {
+    QMap<int, QByteArray> morceaux;
+    for (const Segment &s : SegmentsEnTete(jpeg))
+        if (EstMorceauIcc(jpeg, s))
+            morceaux.insert(static_cast<unsigned char>(jpeg[s.debut + 16]),
+                            jpeg.mid(s.debut + 18, s.fin - s.debut - 18));
+    QByteArray profil;
+    for (const QByteArray &m : std::as_const(morceaux))
+        profil += m;
+    return profil;
+}
+
+QByteArray FabriqueJpeg::AvecProfil(const QByteArray &jpeg, const QByteArray &profil, int morceaux) {
+    return RemplacerProfil(jpeg, profil, morceaux);
+}
+
+QByteArray FabriqueJpeg::ScinderProfil(const QByteArray &jpeg, int morceaux) {
+    return RemplacerProfil(jpeg, ProfilIcc(jpeg), morceaux);
+}
+
+QByteArray FabriqueJpeg::TronquerProfil(const QByteArray &jpeg, int octets) {
+    return RemplacerProfil(jpeg, ProfilIcc(jpeg).left(octets), 1);
+}
+
+QByteArray FabriqueJpeg::RetirerMorceauProfil(const QByteArray &jpeg, int rang) {
+    for (const Segment &s : SegmentsEnTete(jpeg))
+        if (EstMorceauIcc(jpeg, s) && static_cast<unsigned char>(jpeg[s.debut + 16]) == rang)
+            return jpeg.left(s.debut) + jpeg.mid(s.fin);
+    return jpeg;
+}
+
+QByteArray FabriqueJpeg::ProgressifEconome(int largeur, int hauteur, int composantes, int passes,
+                                           bool couvrante) {
+    QByteArray j("\xFF\xD8", 2);
+    // Table de quantification unie.
+    j += QByteArray("\xFF\xDB\x00\x43\x00", 5) + QByteArray(64, '\x01');
+    // Début d'image progressif (SOF2), chaque composante en 1 × 1.
+    j += QByteArray("\xFF\xC2", 2);
+    Ajouter16(j, 8 + 3 * composantes);
+    j += '\x08';
+    Ajouter16(j, hauteur);
+    Ajouter16(j, largeur);
+    j += static_cast<char>(composantes);
+    for (int c = 0; c < composantes; ++c) {
+        j += static_cast<char>(c + 1);
+        j += '\x11';
+        j += '\0';
+    }
+    // Table AC d'un seul symbole, 0xE0 (EOB14), de code « 0 ».
+    j += QByteArray("\xFF\xC4\x00\x14\x10\x01", 6) + QByteArray(15, '\0') + QByteArray("\xE0", 1);
+    // Chaque symbole EOB14 suivi de 14 bits à 1 couvre 32767 blocs.
+    const qint64 blocs = qint64((largeur + 7) / 8) * ((hauteur + 7) / 8);
+    EcrivainBits bits;
+    for (qint64 couverts = 0; couverts < (couvrante ? blocs : 1); couverts += 32767)
+        bits.ecrire(0x3FFF, 15);
+    bits.terminer();
+    for (int p = 0; p < passes; ++p) {
+        j += QByteArray("\xFF\xDA\x00\x08\x01", 5);
+        j += static_cast<char>(p % composantes + 1);
+        j += QByteArray("\x00\x01\x3F\x00", 4); // tables 0, Ss 1, Se 63, Ah Al 0
+        j += bits.octets;
+    }
+    j += QByteArray("\xFF\xD9", 2);
+    return j;
+}
+
+namespace {
+
+// Bruit de valeur : un treillis aléatoire au pas donné, interpolé.
+struct Octave {
+    int pas;
+    int largeur;
+    std::vector<int> treillis;
+};
+
+} // namespace
+
+QImage FabriqueJpeg::ImageTexturee(int largeur, int hauteur, quint32 graine) {
+    Hasard hasard{graine * 2246822519u + 3266489917u};
+    const auto aleatoire = [&](int amplitude) {
+        return static_cast<int>(hasard.suivant() % (2u * amplitude + 1)) - amplitude;
+    };
+    // Pas et amplitudes : massifs, touffes, feuilles. Le treillis du grand pas donne aussi la teinte.
+    const int pas[3] = {173, 29, 5};
+    const int amplitudes[3] = {60, 40, 30};
+    std::vector<Octave> octaves;
+    for (int o = 0; o < 3; ++o) {
+        Octave oc{pas[o], largeur / pas[o] + 2, {}};
+        const int lignes = hauteur / pas[o] + 2;
+        oc.treillis.resize(static_cast<std::size_t>(oc.largeur) * lignes);
+        for (int &v : oc.treillis)
+            v = aleatoire(amplitudes[o]);
+        octaves.push_back(std::move(oc));
+    }
+    Octave teinte{211, largeur / 211 + 2, {}};
+    teinte.treillis.resize(static_cast<std::size_t>(teinte.largeur) * (hauteur / 211 + 2));
+    for (int &v : teinte.treillis)
+        v = aleatoire(50);
+
+    QImage image(largeur, hauteur, QImage::Format_ARGB32);
+    std::vector<int> lum(largeur), ton(largeur);
+    for (int y = 0; y < hauteur; ++y) {
+        std::fill(lum.begin(), lum.end(), 0);
+        const auto ajouter = [&](const Octave &oc, std::vector<int> &cible) {
+            const int ly = y / oc.pas, fy = y % oc.pas;
+            const int *haut = oc.treillis.data() + static_cast<std::size_t>(ly) * oc.largeur;
+            const int *bas = haut + oc.largeur;
+            for (int x = 0; x < largeur; ++x) {
+                const int lx = x / oc.pas, fx = x % oc.pas;
+                const int a = haut[lx] * (oc.pas - fx) + haut[lx + 1] * fx;
+                const int b = bas[lx] * (oc.pas - fx) + bas[lx + 1] * fx;
+                cible[x] += (a * (oc.pas - fy) + b * fy) / (oc.pas * oc.pas);
+            }
+        };
+        for (const Octave &oc : octaves)
+            ajouter(oc, lum);
+        std::fill(ton.begin(), ton.end(), 0);
+        ajouter(teinte, ton);
+        auto *ligne = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < largeur; ++x) {
+            const int grain = static_cast<int>(hasard.suivant() % 25) - 12;
+            const int l = 115 + lum[x] + grain;
+            ligne[x] = qRgb(std::clamp(l * 3 / 4 + ton[x], 0, 255), std::clamp(l + ton[x] / 3, 0, 255),
+                            std::clamp(l / 2 - ton[x] / 2 + 30, 0, 255));
+        }
+    }
+    // Brindilles : traits sombres d'un ou deux pixels, dans tous les sens.
+    const int brindilles = std::max(1, largeur * hauteur / 60000);
+    for (int k = 0; k < brindilles; ++k) {
+        double x = hasard.suivant() % std::max(largeur, 1), y = hasard.suivant() % std::max(hauteur, 1);
+        const double angle = (hasard.suivant() % 6283) / 1000.0;
+        const int longueur = 20 + static_cast<int>(hasard.suivant() % 300);
+        const int epaisseur = 1 + static_cast<int>(hasard.suivant() % 2);
+        const QRgb couleur =
+            qRgb(50 + hasard.suivant() % 40, 35 + hasard.suivant() % 30, 20 + hasard.suivant() % 20);
+        for (int t = 0; t < longueur; ++t, x += std::cos(angle), y += std::sin(angle))
+            for (int e = 0; e < epaisseur; ++e) {
+                const int px = static_cast<int>(x) + e, py = static_cast<int>(y);
+                if (px >= 0 && px < largeur && py >= 0 && py < hauteur)
+                    image.setPixel(px, py, couleur);
+            }
+    }
+    return image;
 }
 
 bool FabriqueJpeg::Ecrire(const QString &chemin, const QByteArray &octets) {

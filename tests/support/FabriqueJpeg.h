@@ -22,12 +22,17 @@ public:
         // CMJN et YCCK : marqueur Adobe et encres inversées, comme Photoshop les écrit.
         bool adobe = true;
         bool exif = false;
+        // Balise d'orientation EXIF 1 à 8 (0 : aucune) ; ajoute le bloc EXIF.
+        int orientation = 0;
         // Chrominance pleine (4:4:4) plutôt que le 4:2:0 par défaut.
         bool chrominancePleine = false;
     };
 
     // Dégradés, contours nets, disques et grain : de quoi donner du travail au filtre et à l'encodeur.
     static QImage ImagePhoto(int largeur, int hauteur, quint32 graine = 1);
+    // Comme une photographie de nature : feuillage à plusieurs échelles, brindilles, grain de
+    // capteur. Du détail jusqu'au pixel, que toute réduction trop floue perd.
+    static QImage ImageTexturee(int largeur, int hauteur, quint32 graine = 1);
 
     static QByteArray Encoder(const QImage &image, const Options &options);
     static QByteArray Encoder(const QImage &image) { return Encoder(image, Options()); }
@@ -50,8 +55,28 @@ public:
     static QList<int> MarqueursEnTete(const QByteArray &jpeg);
     // Nombre de marqueurs de début de passe (SOS) du fichier.
     static int NombrePasses(const QByteArray &jpeg);
-    // Contenu du segment APP1 EXIF factice ajouté par l'option `exif`.
-    static QByteArray ExifFactice();
+    // Contenu du segment APP1 EXIF factice ajouté par l'option `exif` (avec la balise
+    // d'orientation quand elle est donnée).
+    static QByteArray ExifFactice(int orientation = 0);
+
+    // Profil ICC rassemblé depuis les segments APP2 (vide s'il n'y en a pas).
+    static QByteArray ProfilIcc(const QByteArray &jpeg);
+    // Le fichier avec `profil` en `morceaux` segments APP2, à la place de son profil s'il en a un.
+    static QByteArray AvecProfil(const QByteArray &jpeg, const QByteArray &profil, int morceaux = 1);
+    // Le profil ICC du fichier réparti sur `morceaux` segments APP2 à la place du ou des siens.
+    static QByteArray ScinderProfil(const QByteArray &jpeg, int morceaux);
+    // Le profil ICC du fichier remplacé par ses `octets` premiers octets (numérotation intacte).
+    static QByteArray TronquerProfil(const QByteArray &jpeg, int octets);
+    // Le segment APP2 de rang `rang` (à partir de 1) du profil retiré.
+    static QByteArray RetirerMorceauProfil(const QByteArray &jpeg, int rang);
+
+    // Progressif minuscule qui annonce une image immense : chaque passe ne code que des plages de
+    // fins de bloc (EOBRUN) couvrant toute l'image, sans aucune passe DC. Un décodeur sans bornes
+    // alloue tous les coefficients puis parcourt chaque passe bloc par bloc.
+    // `couvrante` faux : une seule plage par passe, le reste de la passe manque (même forme, fichier
+    // plus petit, pour les graines du fuzz).
+    static QByteArray ProgressifEconome(int largeur, int hauteur, int composantes, int passes,
+                                        bool couvrante = true);
 
     static bool Ecrire(const QString &chemin, const QByteArray &octets);
     static QByteArray Lire(const QString &chemin);

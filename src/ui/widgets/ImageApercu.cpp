@@ -5,10 +5,13 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -29,6 +32,55 @@ ImageApercu::ImageApercu(QWidget *parent)
     setAcceptDrops(true);
     // Tout le fond est peint : Qt n'a rien à effacer avant.
     setAttribute(Qt::WA_OpaquePaintEvent);
+
+    m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("NoteApercu"));
+    m_note->setWordWrap(true);
+    m_note->setTextFormat(Qt::RichText);
+    m_note->setAlignment(Qt::AlignCenter);
+    m_note->setContentsMargins(3, 2, 3, 2);
+    // Un clic sur la note choisit l'image, comme un clic sur l'aperçu.
+    m_note->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_note->setAutoFillBackground(true);
+    QPalette palette = m_note->palette();
+    palette.setColor(QPalette::Window, QColor(0, 0, 0, 170));
+    palette.setColor(QPalette::WindowText, QColor(0, 255, 255));
+    m_note->setPalette(palette);
+    m_note->hide();
+}
+
+void ImageApercu::setNote(const QStringList &avertissements, const QString &compteRendu) {
+    m_avertissements = avertissements;
+    m_compteRendu = compteRendu;
+    QStringList lignes;
+    for (const QString &a : avertissements)
+        lignes << QStringLiteral("<span style=\"color:#ffb347\">%1</span>").arg(a.toHtmlEscaped());
+    if (!compteRendu.isEmpty())
+        lignes << compteRendu.toHtmlEscaped();
+    m_note->setText(lignes.join(QStringLiteral("<br>")));
+    m_note->setToolTip(note());
+    placerNote();
+}
+
+QString ImageApercu::note() const {
+    QStringList lignes = m_avertissements;
+    if (!m_compteRendu.isEmpty())
+        lignes << m_compteRendu;
+    return lignes.join(QLatin1Char('\n'));
+}
+
+void ImageApercu::placerNote() {
+    if (m_note->text().isEmpty()) {
+        m_note->hide();
+        return;
+    }
+    const int hauteur = std::min(m_note->heightForWidth(width()), height());
+    m_note->setGeometry(0, height() - hauteur, width(), hauteur);
+    m_note->show();
+}
+
+void ImageApercu::resizeEvent(QResizeEvent *) {
+    placerNote();
 }
 
 void ImageApercu::setApercu(const QImage &apercu) {
