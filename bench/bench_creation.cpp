@@ -108,12 +108,12 @@ int Mesurer(const QStringList &photos, const QString &dossierTravail) {
     for (int i = 0; i < 4; ++i) {
         QString erreur;
         entree.sources[i] = photos.at(i);
+        anticipees.lancer(i, entree.sources[i]);
         if (!ChargerApercu(photos.at(i), entree.apercus[i], &erreur)) {
             std::fprintf(stderr, "%s\n", qPrintable(erreur));
             return 1;
         }
         octetsApercus += entree.apercus[i].sizeInBytes();
-        anticipees.lancer(i, entree.sources[i], entree.apercus[i]);
     }
     const double msApercus = chrono.nsecsElapsed() / 1e6;
     const OperationsShell shell;

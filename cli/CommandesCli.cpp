@@ -312,14 +312,14 @@ int creer(const QStringList &arguments, Sorties &s, const OperationsShell &shell
     const QString motif = inscription.motifCreationImpossible();
     if (!motif.isEmpty())
         return s.echec(motif);
-    // Chaque photographie se prépare sur l'autre cœur pendant que se décode l'aperçu de la suivante.
+    // Chaque photographie se prépare sur l'autre cœur pendant que se décode son aperçu.
     PreparationsAnticipees anticipees;
     for (int i = 0; i < Inscription::NombreEmplacements; ++i) {
         Inscription::Emplacement &emplacement = inscription.emplacements[i];
+        anticipees.lancer(i, emplacement.source);
         QString erreur;
         if (!ChargerApercu(emplacement.source, emplacement.apercu, &erreur))
             return s.echec(erreur);
-        anticipees.lancer(i, emplacement.source, emplacement.apercu);
     }
     // Comme la fenêtre : signalé, sans empêcher la création.
     for (const AvertissementPhoto &a :

@@ -406,7 +406,7 @@ void TestConstruction::memesFichiersAvecAnticipation() {
 
     PreparationsAnticipees anticipees;
     for (int i = 0; i < 4; ++i)
-        anticipees.lancer(i, banc.entree.sources[i], banc.entree.apercus[i]);
+        anticipees.lancer(i, banc.entree.sources[i]);
     const ResultatConstruction r =
         ConstructionTetravue::construire(banc.entree, banc.shell, {}, nullptr, &anticipees);
     QCOMPARE(int(r.issue), int(ResultatConstruction::Issue::Complete));

@@ -214,7 +214,7 @@ private slots:
         QVERIFY(directe.resultat.ok);
 
         PreparationsAnticipees anticipees;
-        anticipees.lancer(1, source, apercu);
+        anticipees.lancer(1, source);
         anticipees.attendre(1);
         std::optional<PreparationEnMemoire> faite = anticipees.prendre(1, source, apercu);
         QVERIFY(faite.has_value());
@@ -223,15 +223,16 @@ private slots:
         QCOMPARE(faite->resultat.DimPhoto, directe.resultat.DimPhoto);
         // Gardée pour une création suivante.
         QVERIFY(anticipees.prendre(1, source, apercu).has_value());
-        // Autre emplacement, autre aperçu, emplacement oublié : rien.
+        // Autre emplacement, aperçu qui n'est pas celui de ce fichier, emplacement oublié : rien.
         QVERIFY(!anticipees.prendre(0, source, apercu).has_value());
-        QImage autreApercu = apercu.copy();
+        const QImage autreApercu = apercu.copy(0, 0, apercu.width() - 1, apercu.height());
         QVERIFY(!anticipees.prendre(1, source, autreApercu).has_value());
+        QVERIFY(!anticipees.prendre(1, source, QImage()).has_value());
         anticipees.oublier(1);
         QVERIFY(!anticipees.prendre(1, source, apercu).has_value());
 
         // Photographie retouchée depuis son choix : le travail d'avant est écarté.
-        anticipees.lancer(1, source, apercu);
+        anticipees.lancer(1, source);
         anticipees.attendre(1);
         QVERIFY(anticipees.prendre(1, source, apercu).has_value());
         QFile fichier(source);
@@ -246,7 +247,7 @@ private slots:
         QVERIFY(FabriqueJpeg::Ecrire(petite, FabriqueJpeg::Jpeg(800, 600)));
         QImage apercuPetite;
         QVERIFY(ChargerApercu(petite, apercuPetite, &erreur));
-        anticipees.lancer(2, petite, apercuPetite);
+        anticipees.lancer(2, petite);
         anticipees.attendre(2);
         QVERIFY(!anticipees.prendre(2, petite, apercuPetite).has_value());
     }

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -66,6 +67,10 @@ TDimPhoto Dim(QSize taille) {
 } // namespace
 
 TDimPhoto EstimerTailleSource(const QImage &apercu) {
+    return EstimerTailleSource(apercu.size());
+}
+
+TDimPhoto EstimerTailleSource(QSize apercu) {
     return TDimPhoto{apercu.width() * 4, apercu.height() * 4};
 }
 
@@ -123,9 +128,13 @@ QString CheminImagePreparee(const QString &dossierTravail, const QString &cleAdh
     return dossier + NomImagePreparee(cleAdherent, lettre);
 }
 
-PreparationEnMemoire PreparerEnMemoire(const QImage &apercu, const QString &cheminSource,
-                                       const QString &cleAdherent, const QString &dossierTravail,
-                                       QChar lettre, const OptionsPreparation &options) {
+namespace {
+
+// `apercu` : taille de l'aperçu au quart dont viennent les tailles notées ; rien quand elle se
+// déduit de l'en-tête (préparation lancée avant même que l'aperçu ne soit décodé).
+PreparationEnMemoire Preparer(std::optional<QSize> apercu, const QString &cheminSource,
+                              const QString &cleAdherent, const QString &dossierTravail, QChar lettre,
+                              const OptionsPreparation &options) {
     PreparationEnMemoire p;
     ResultatPreparation &r = p.resultat;
     if (lettre < QLatin1Char('A') || lettre > QLatin1Char('D')) {
@@ -133,17 +142,18 @@ PreparationEnMemoire PreparerEnMemoire(const QImage &apercu, const QString &chem
         return p;
     }
     r.compteRendu.lettre = lettre;
-    r.DimSource = EstimerTailleSource(apercu);
     r.cible = CheminImagePreparee(dossierTravail, cleAdherent, lettre);
 
-    if (apercu.isNull()) {
+    if (apercu && apercu->isEmpty()) {
         r.erreur = QStringLiteral("L'image %1 (« %2 ») n'a pas d'aperçu.")
                        .arg(QString(lettre), Affiche(cheminSource));
         return p;
     }
-    const bool grande = DoitEtreRedimensionnee(r.DimSource);
+    if (apercu)
+        r.DimSource = EstimerTailleSource(*apercu);
     // Une source disparue laisserait le projet nommer un fichier absent : c'est une erreur.
     if (!QFileInfo(cheminSource).isFile()) {
+        const bool grande = apercu && DoitEtreRedimensionnee(EstimerTailleSource(*apercu));
         r.erreur =
             QStringLiteral("Impossible de %1 l'image « %2 » : le fichier n'existe plus.")
                 .arg(grande ? QStringLiteral("préparer") : QStringLiteral("copier"), Affiche(cheminSource));
@@ -156,8 +166,14 @@ PreparationEnMemoire PreparerEnMemoire(const QImage &apercu, const QString &chem
         !LireEnTeteJpeg(donnees, entete, &r.erreur, cheminSource))
         return p;
     const QSize vraie = entete.tailleRedressee();
+    // L'aperçu au quart d'une image de L × H mesure ⌈L/4⌉ × ⌈H/4⌉.
+    const QSize quart((vraie.width() + 3) / 4, (vraie.height() + 3) / 4);
+    if (!apercu)
+        apercu = quart;
+    r.DimSource = EstimerTailleSource(*apercu);
+    const bool grande = DoitEtreRedimensionnee(r.DimSource);
     // Les tailles notées viennent de l'aperçu : il doit être celui de ce fichier.
-    if ((vraie.width() + 3) / 4 != apercu.width() || (vraie.height() + 3) / 4 != apercu.height()) {
+    if (quart != *apercu) {
         r.erreur = QStringLiteral("La photographie de l'image %1, « %2 », a changé depuis qu'elle a été "
                                   "choisie : choisissez-la de nouveau.")
                        .arg(QString(lettre), Affiche(cheminSource));
@@ -181,7 +197,7 @@ PreparationEnMemoire PreparerEnMemoire(const QImage &apercu, const QString &chem
     // Taille voulue, redressée puis dans le sens rangé du fichier, que le décodage doit couvrir.
     QSize voulue = vraie;
     if (grande) {
-        const TDimPhoto t = TailleRedimensionnee(apercu.width(), apercu.height());
+        const TDimPhoto t = TailleRedimensionnee(apercu->width(), apercu->height());
         voulue = QSize(t.Largeur, t.Hauteur);
     }
     const QSize rangee = OrientationExif::TailleRedressee(voulue, entete.orientation);
@@ -211,6 +227,20 @@ PreparationEnMemoire PreparerEnMemoire(const QImage &apercu, const QString &chem
     r.DimPhoto = grande ? Dim(voulue) : r.DimSource;
     r.ok = true;
     return p;
+}
+
+} // namespace
+
+PreparationEnMemoire PreparerEnMemoire(const QImage &apercu, const QString &cheminSource,
+                                       const QString &cleAdherent, const QString &dossierTravail,
+                                       QChar lettre, const OptionsPreparation &options) {
+    return Preparer(apercu.isNull() ? QSize() : apercu.size(), cheminSource, cleAdherent, dossierTravail,
+                    lettre, options);
+}
+
+PreparationEnMemoire PreparerSansApercu(const QString &cheminSource, QChar lettre,
+                                        const OptionsPreparation &options) {
+    return Preparer(std::nullopt, cheminSource, QString(), QString(), lettre, options);
 }
 
 bool EcrirePreparation(PreparationEnMemoire &preparation) {

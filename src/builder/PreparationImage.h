@@ -41,6 +41,7 @@ struct OptionsPreparation {
 
 // Taille de la source estimée d'après son aperçu au quart : le multiple de 4 supérieur ou égal.
 TDimPhoto EstimerTailleSource(const QImage &apercu);
+TDimPhoto EstimerTailleSource(QSize apercu);
 
 // Vrai quand un côté dépasse strictement 1920 pixels.
 bool DoitEtreRedimensionnee(const TDimPhoto &dimSource);
@@ -64,6 +65,11 @@ QString CheminImagePreparee(const QString &dossierTravail, const QString &cleAdh
 PreparationEnMemoire PreparerEnMemoire(const QImage &apercu, const QString &cheminSource,
                                        const QString &cleAdherent, const QString &dossierTravail,
                                        QChar lettre, const OptionsPreparation &options = {});
+
+// La même préparation avant que l'aperçu ne soit décodé : sa taille (⌈L/4⌉ × ⌈H/4⌉ de l'image
+// redressée) se déduit de l'en-tête. Sans cible : elle est fixée par qui reprend ce travail.
+PreparationEnMemoire PreparerSansApercu(const QString &cheminSource, QChar lettre,
+                                        const OptionsPreparation &options = {});
 
 // Seconde moitié : écrit le fichier préparé (remplacé d'un coup) ; met à jour ok et erreur.
 bool EcrirePreparation(PreparationEnMemoire &preparation);

@@ -26,14 +26,13 @@ PreparationsAnticipees::~PreparationsAnticipees() {
         m_fil.join();
 }
 
-void PreparationsAnticipees::lancer(int image, const QString &source, const QImage &apercu) {
+void PreparationsAnticipees::lancer(int image, const QString &source) {
     if (image < 0 || image > 3)
         return;
     {
         const std::lock_guard<std::mutex> verrou(m_verrou);
         Tache t;
         t.source = source;
-        t.apercu = apercu;
         t.numero = ++m_numero;
         m_taches[image] = std::move(t);
         if (!m_fil.joinable()) {
@@ -82,7 +81,6 @@ void PreparationsAnticipees::travailler() {
         Tache &t = *m_taches[suivante];
         t.etat = Etat::EnCours;
         const QString source = t.source;
-        const QImage apercu = t.apercu;
         const quint64 numero = t.numero;
         verrou.unlock();
 
@@ -92,8 +90,7 @@ void PreparationsAnticipees::travailler() {
         // L'interface décode les aperçus sur l'autre cœur : un seul fil pour le rééchantillonneur.
         OptionsPreparation options;
         options.fils = 1;
-        PreparationEnMemoire p =
-            PreparerEnMemoire(apercu, source, QString(), QString(), QChar(u'A' + suivante), options);
+        PreparationEnMemoire p = PreparerSansApercu(source, QChar(u'A' + suivante), options);
 
         verrou.lock();
         if (m_taches[suivante] && m_taches[suivante]->numero == numero) {
@@ -115,8 +112,7 @@ std::optional<PreparationEnMemoire> PreparationsAnticipees::prendre(int image, c
         return std::nullopt;
     std::unique_lock<std::mutex> verrou(m_verrou);
     const auto memeTache = [&] {
-        return m_taches[image] && m_taches[image]->source == source &&
-               m_taches[image]->apercu.cacheKey() == apercu.cacheKey();
+        return m_taches[image] && m_taches[image]->source == source;
     };
     if (!memeTache())
         return std::nullopt;
@@ -129,7 +125,8 @@ std::optional<PreparationEnMemoire> PreparationsAnticipees::prendre(int image, c
     if (m_fin || !memeTache())
         return std::nullopt;
     const Tache &t = *m_taches[image];
-    if (!t.resultat)
+    // Les tailles notées viennent de l'aperçu : celui de la création doit être celui de ce fichier.
+    if (!t.resultat || apercu.isNull() || !(t.resultat->resultat.DimSource == EstimerTailleSource(apercu)))
         return std::nullopt;
     qint64 taille = -1;
     QDateTime modification;

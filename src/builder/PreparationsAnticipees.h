@@ -13,10 +13,10 @@
 #include <thread>
 
 // Préparation des images lancée dès qu'une photographie est choisie, sur un fil à part : pendant
-// que l'utilisateur choisit la suivante (ce qui occupe un cœur à décoder l'aperçu), l'autre cœur
-// décode et réduit la précédente. La création reprend ce travail s'il vaut encore : même
-// photographie, même aperçu, fichier inchangé depuis. Rien n'est écrit ici ; seules les images
-// à décoder sont anticipées (une copie ne coûte rien à la création).
+// qu'un cœur décode l'aperçu de la photographie (puis que l'utilisateur choisit la suivante),
+// l'autre la décode à l'échelle utile et la réduit. La création reprend ce travail s'il vaut
+// encore : même photographie, aperçu de la même taille, fichier inchangé depuis. Rien n'est écrit
+// ici ; seules les images à décoder sont anticipées (une copie ne coûte rien à la création).
 class PreparationsAnticipees {
 public:
     PreparationsAnticipees() = default;
@@ -26,8 +26,8 @@ public:
     PreparationsAnticipees &operator=(const PreparationsAnticipees &) = delete;
 
     // Prépare en arrière-plan la photographie de l'emplacement `image` (0 à 3), à la place de
-    // ce qui y était prévu.
-    void lancer(int image, const QString &source, const QImage &apercu);
+    // ce qui y était prévu ; l'aperçu n'est pas nécessaire : sa taille se lit dans l'en-tête.
+    void lancer(int image, const QString &source);
     // L'emplacement est vidé : sa préparation ne servira plus.
     void oublier(int image);
     // Attend que la préparation lancée pour l'emplacement soit finie (ou abandonnée).
@@ -42,7 +42,6 @@ private:
     enum class Etat { EnAttente, EnCours, Finie };
     struct Tache {
         QString source;
-        QImage apercu;
         quint64 numero = 0; // change à chaque lancement : un résultat d'avant est écarté
         Etat etat = Etat::EnAttente;
         qint64 taille = -1; // état du fichier quand il a été lu

@@ -66,10 +66,13 @@ bool TFen_PrincipaleZidideror::AffecterImage(const QString &chemin, int emplacem
     if (!emplacementValide(emplacement))
         return true;
     Emplacement &e = m_emplacements[emplacement - 1];
+    // L'autre cœur prépare déjà l'image pendant que celui-ci décode l'aperçu.
+    m_anticipees->lancer(emplacement - 1, chemin);
     QImage image;
     QString raison;
     if (!ChargerApercu(chemin, image, &raison)) {
-        // L'emplacement garde son image, son chemin et sa légende.
+        // L'emplacement garde son image, son chemin et sa légende ; la création la préparera.
+        m_anticipees->oublier(emplacement - 1);
         if (erreur)
             *erreur = raison;
         return false;
@@ -83,7 +86,6 @@ bool TFen_PrincipaleZidideror::AffecterImage(const QString &chemin, int emplacem
     e.Lb->setText(QFileInfo(chemin).fileName());
     e.Lb->setToolTip(chemin);
     e.Image->setToolTip(chemin);
-    m_anticipees->lancer(emplacement - 1, chemin, image);
     rafraichirAvertissements();
     return true;
 }
