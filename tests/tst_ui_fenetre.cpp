@@ -122,6 +122,14 @@ void TestFenetre::demarrage() {
     QVERIFY(f.PanelInfos->isHidden());
     QVERIFY(f.statut().isEmpty());
     QVERIFY(f.TypeCompetNational->isChecked());
+    // Textes montrés tels qu'ils s'écrivent : la forme réelle du numéro, le transfert valable pour
+    // toutes les compétitions.
+    QCOMPARE(f.Bt_TransferZip->text(), QStringLiteral("Inscription et Transfert du Tetravue"));
+    QCOMPARE(f.Num_Adherent->toolTip(),
+             QStringLiteral("Votre numéro d'adhérent avec les tirets sans espace (xx-xxxx-xxxx)."));
+    QCOMPARE(f.Bt_TransferZip->toolTip(), QStringLiteral("Envoie le Tetravue créé sur le serveur de la LNA, "
+                                                         "pour le concours national comme pour les concours "
+                                                         "régionaux."));
     // Avant le premier rafraîchissement, les champs validés ne sont pas rouges.
     QCOMPARE(fond(f.Num_Adherent), Blanc);
     QCOMPARE(fond(f.Nom_Tetravue), Blanc);
