@@ -20,8 +20,10 @@ endif()
 install(TARGETS outil-tetravue tetravue-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/Aide_Outil_Tetravue.pdf ${PROJECT_SOURCE_DIR}/README.md
     DESTINATION ${TETRAVUE_DOSSIER_DOC})
-# La capture que montre le README, au même chemin relatif.
-install(FILES ${PROJECT_SOURCE_DIR}/docs/fenetre_principale.png DESTINATION ${TETRAVUE_DOSSIER_DOC}/docs)
+# Les images que montre le README, au même chemin relatif.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/fenetre_principale.png ${PROJECT_SOURCE_DIR}/docs/fenetre_transfert.png
+    ${PROJECT_SOURCE_DIR}/docs/apropos.png ${PROJECT_SOURCE_DIR}/docs/planche_diaporama.png
+    DESTINATION ${TETRAVUE_DOSSIER_DOC}/docs)
 install(FILES ${TETRAVUE_PACKAGING}/outil-tetravue.desktop
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
 install(FILES ${TETRAVUE_PACKAGING}/outil-tetravue.xml DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/mime/packages)

@@ -314,7 +314,7 @@ void TstDonneesTetravue::ecriture_qui_echoue_laisse_l_ancien_fichier() {
 
     QCOMPARE(ecrits, qint64(0));
     QCOMPARE(erreur, QStringLiteral("Impossible d'écrire le fichier \"") + chemin +
-                         QStringLiteral("\" : fichier trop gros."));
+                         QStringLiteral("\" : fichier trop gros pour ce support."));
     QCOMPARE(lireTout(chemin), QByteArray("ancien"));
     QCOMPARE(QDir(m_dossier.path()).entryList({QStringLiteral("plein.tvx*")}, QDir::Files),
              QStringList{QStringLiteral("plein.tvx")});

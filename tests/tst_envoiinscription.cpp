@@ -151,7 +151,7 @@ void TestEnvoiInscription::envoiRegional() {
     QCOMPARE(FichiersTest::lireTout(m_ftp.cheminLocal(QStringLiteral("/UR12/1234567890.zip"))), contenu);
     QCOMPARE(releve.etats,
              (QStringList{QStringLiteral("Connexion en cours..."), QStringLiteral("Connecté au serveur"),
-                          QStringLiteral("En attente de connection")}));
+                          QStringLiteral("En attente de connexion")}));
     QVERIFY(releve.pourcentages.size() > 10);
     QCOMPARE(releve.pourcentages.last(), 100u);
     QVERIFY(std::is_sorted(releve.pourcentages.begin(), releve.pourcentages.end()));

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -77,6 +79,8 @@ private slots:
     void copiesManquees();
     void supportProtege_data();
     void supportProtege();
+    void vraieClePleineOuProtegee_data();
+    void vraieClePleineOuProtegee();
     void choixRefuses_data();
     void choixRefuses();
 };
@@ -199,16 +203,21 @@ void TestExportation::listeVide() {
 void TestExportation::dossierImpossibleACreer_data() {
     QTest::addColumn<QString>("selecteur");
     QTest::addColumn<QString>("occupant");
+    QTest::addColumn<QString>("cause");
 
     // Création sur un seul niveau : un dossier choisi absent n'est pas créé avec ses parents.
-    QTest::newRow("dossier choisi absent") << QStringLiteral("absent") << QString();
-    QTest::newRow("un fichier porte le nom du sous-dossier") << QString() << Numero;
-    QTest::newRow("le choix est un fichier") << QStringLiteral("fichier") << QStringLiteral("fichier");
+    QTest::newRow("dossier choisi absent")
+        << QStringLiteral("absent") << QString() << QStringLiteral("fichier ou dossier introuvable.");
+    QTest::newRow("un fichier porte le nom du sous-dossier")
+        << QString() << Numero << QStringLiteral("un fichier ou un dossier porte déjà ce nom.");
+    QTest::newRow("le choix est un fichier") << QStringLiteral("fichier") << QStringLiteral("fichier")
+                                             << QStringLiteral("un élément du chemin n'est pas un dossier.");
 }
 
 void TestExportation::dossierImpossibleACreer() {
     QFETCH(QString, selecteur);
     QFETCH(QString, occupant);
+    QFETCH(QString, cause);
     QTemporaryDir travail;
     QTemporaryDir support;
     const Produits produits = creerProduits(travail.path() + QLatin1Char('/'), "x");
@@ -218,7 +227,7 @@ void TestExportation::dossierImpossibleACreer() {
 
     const Exportation::Resultat resultat = Exportation::Exporter(choisi, Numero, produits.chemins);
     QCOMPARE(resultat.message, QStringLiteral("Impossible de créer les répertoires dans :") + choisi +
-                                   QStringLiteral("/\rExportation abandonnée."));
+                                   QStringLiteral("/\rExportation abandonnée.\rCause : ") + cause);
     QVERIFY(!resultat.reussi);
     QVERIFY(resultat.fichiersCopies.isEmpty());
     // Le support n'a pas changé.
@@ -298,7 +307,8 @@ void TestExportation::supportProtege_data() {
     QTest::addColumn<QString>("raison");
     QTest::newRow("dossier d'exportation en lecture seule")
         << true
-        << QStringLiteral("écriture refusée dans le dossier d'exportation (support protégé en écriture ?)");
+        << QStringLiteral("impossible d'écrire dans le dossier d'exportation : accès refusé (droits "
+                          "insuffisants).");
     QTest::newRow("copie déjà présente protégée")
         << false << QStringLiteral("la copie déjà présente est protégée en écriture");
 }
@@ -358,6 +368,128 @@ void TestExportation::supportProtege() {
         QVERIFY2(message.contains(QStringLiteral("1 fichier sur 6 n'a pas été copié")), qPrintable(message));
     QCOMPARE(lire(copieA), QByteArray("ancienne copie"));
     chmod(QFile::encodeName(dossierExportation).constData(), 0755);
+}
+
+void TestExportation::vraieClePleineOuProtegee_data() {
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<bool>("sousDossierPresent");
+    QTest::addColumn<bool>("protegee");
+    QTest::addColumn<int>("copies");
+    QTest::addColumn<QString>("attendu");
+
+    // Six fichiers de 48 Kio : deux tiennent sur une clé de 128 Kio, le troisième la remplit.
+    QTest::newRow("clé pleine en cours de copie")
+        << "size=128k" << false << false << 2
+        << QStringLiteral("L'exportation est incomplète : 4 fichiers sur 6 n'ont pas été copiés dans :\n"
+                          "<exportation>\n"
+                          "- 0123456789_C.jpg : le support est plein.\n"
+                          "- 0123456789_D.jpg : le support est plein.\n"
+                          "- 0123456789-Été à Paris.pte : le support est plein.\n"
+                          "- 0123456789_Bordereau.txt : le support est plein.");
+    // Plus une entrée libre : même le sous-dossier ne peut pas être créé.
+    QTest::newRow("clé pleine avant le sous-dossier")
+        << "size=128k,nr_inodes=1" << false << false << 0
+        << QStringLiteral("Impossible de créer les répertoires dans :<cle>/\rExportation abandonnée.\r"
+                          "Cause : le support est plein.");
+    QTest::newRow("clé protégée en écriture")
+        << "size=512k" << true << true << 0
+        << QStringLiteral("L'exportation est incomplète : 6 fichiers sur 6 n'ont pas été copiés dans :\n"
+                          "<exportation>\n"
+                          "- 0123456789_A.jpg : impossible d'écrire dans le dossier d'exportation : le "
+                          "support est protégé en écriture.\n"
+                          "- 0123456789_B.jpg : impossible d'écrire dans le dossier d'exportation : le "
+                          "support est protégé en écriture.\n"
+                          "- 0123456789_C.jpg : impossible d'écrire dans le dossier d'exportation : le "
+                          "support est protégé en écriture.\n"
+                          "- 0123456789_D.jpg : impossible d'écrire dans le dossier d'exportation : le "
+                          "support est protégé en écriture.\n"
+                          "- 0123456789-Été à Paris.pte : impossible d'écrire dans le dossier "
+                          "d'exportation : le support est protégé en écriture.\n"
+                          "- 0123456789_Bordereau.txt : impossible d'écrire dans le dossier "
+                          "d'exportation : le support est protégé en écriture.");
+    QTest::newRow("clé protégée, sous-dossier absent")
+        << "size=512k" << false << true << 0
+        << QStringLiteral("Impossible de créer les répertoires dans :<cle>/\rExportation abandonnée.\r"
+                          "Cause : le support est protégé en écriture.");
+}
+
+// Une vraie clé : un petit tmpfs monté dans un espace de montage propre à un processus fils (rien
+// n'en paraît ailleurs), pleine ou protégée en écriture. Le fils exporte, vérifie ce qui reste
+// sur la clé et renvoie le tout par un tube.
+void TestExportation::vraieClePleineOuProtegee() {
+    QFETCH(QString, options);
+    QFETCH(bool, sousDossierPresent);
+    QFETCH(bool, protegee);
+    QFETCH(int, copies);
+    QFETCH(QString, attendu);
+    QTemporaryDir travail;
+    QTemporaryDir cle;
+    Produits produits;
+    const QStringList noms{
+        QStringLiteral("0123456789_A.jpg"),           QStringLiteral("0123456789_B.jpg"),
+        QStringLiteral("0123456789_C.jpg"),           QStringLiteral("0123456789_D.jpg"),
+        QStringLiteral("0123456789-Été à Paris.pte"), QStringLiteral("0123456789_Bordereau.txt")};
+    for (int i = 0; i < noms.size(); ++i) {
+        const QByteArray octets(48 * 1024, char('a' + i));
+        ecrireFichier(travail.filePath(noms.at(i)), octets);
+        produits.chemins << travail.filePath(noms.at(i));
+        produits.contenus << octets;
+    }
+    const QString exportation = cle.path() + QLatin1Char('/') + Numero + QLatin1Char('/');
+
+    int tube[2];
+    QCOMPARE(pipe(tube), 0);
+    const pid_t fils = fork();
+    QVERIFY(fils >= 0);
+    if (fils == 0) {
+        close(tube[0]);
+        const QByteArray point = QFile::encodeName(cle.path());
+        const QByteArray donnees = options.toLatin1();
+        if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("cle-tetravue", point.constData(), "tmpfs", 0, donnees.constData()) != 0)
+            _exit(3);
+        if (sousDossierPresent && mkdir(QFile::encodeName(exportation).constData(), 0755) != 0)
+            _exit(4);
+        if (protegee && mount("cle-tetravue", point.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY,
+                              donnees.constData()) != 0)
+            _exit(5);
+        const Exportation::Resultat r = Exportation::Exporter(cle.path(), Numero, produits.chemins);
+        // Ce que l'utilisateur trouverait sur la clé : les copies faites, intactes, et rien d'autre.
+        QByteArray rapport = r.message.toUtf8() + '\0';
+        for (const QString &nom : contenuDossier(exportation))
+            rapport += nom.toUtf8() + '\n';
+        rapport += '\0';
+        for (const QString &copie : r.fichiersCopies)
+            rapport += lire(copie) == produits.contenus.at(produits.chemins.indexOf(
+                                          travail.filePath(QFileInfo(copie).fileName())))
+                           ? "intacte\n"
+                           : "abîmée\n";
+        const bool ecrit = write(tube[1], rapport.constData(), size_t(rapport.size())) == rapport.size();
+        _exit(ecrit ? 0 : 2);
+    }
+    close(tube[1]);
+    QByteArray recu;
+    char bloc[4096];
+    for (ssize_t n; (n = read(tube[0], bloc, sizeof bloc)) > 0;)
+        recu.append(bloc, n);
+    close(tube[0]);
+    int statut = 0;
+    QCOMPARE(waitpid(fils, &statut, 0), fils);
+    QVERIFY(WIFEXITED(statut));
+    QVERIFY2(WEXITSTATUS(statut) != 3, "montage d'un tmpfs impossible : le test demande les droits de root");
+    QCOMPARE(WEXITSTATUS(statut), 0);
+
+    const QList<QByteArray> parties = recu.split('\0');
+    QCOMPARE(parties.size(), 3);
+    QCOMPARE(QString::fromUtf8(parties.at(0)), QString(attendu)
+                                                   .replace(QStringLiteral("<exportation>"), exportation)
+                                                   .replace(QStringLiteral("<cle>"), cle.path()));
+    // Les copies faites sont entières ; aucune copie tronquée ni fichier temporaire ne reste.
+    QStringList surLaCle = QString::fromUtf8(parties.at(1)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList attendus = noms.mid(0, copies);
+    attendus.sort();
+    QCOMPARE(surLaCle, attendus);
+    QCOMPARE(parties.at(2), QByteArray("intacte\n").repeated(copies));
 }
 
 void TestExportation::choixRefuses_data() {

@@ -1,9 +1,9 @@
 // Démarrage de l'outil installé : un .tvx donné au lancement (double-clic, entrée de bureau),
 // l'aide rangée dans la documentation, les préférences dans le dossier de configuration.
-#include "ui/F_PrincipaleTetravue.h"
 #include "platform/IdentiteApplication.h"
 #include "support/DialoguesScriptes.h"
 #include "support/ShellDeTest.h"
+#include "ui/F_PrincipaleTetravue.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -121,7 +121,8 @@ void TestDemarrage::commeLeMenuOuvrir_data() {
     QTest::addColumn<int>("messages");
     QTest::newRow("inscription complète") << "complete" << 0;
     QTest::newRow("image déplacée depuis") << "image" << 1;
-    QTest::newRow("fichier tronqué") << "tronque" << 1;
+    // Tronqué, l'enregistrement ne nomme plus de photographie : rien ne manque.
+    QTest::newRow("fichier tronqué") << "tronque" << 0;
     QTest::newRow("fichier absent") << "absent" << 1;
     QTest::newRow("dossier au lieu d'un fichier") << "dossier" << 1;
 }

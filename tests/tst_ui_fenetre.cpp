@@ -2,24 +2,33 @@
 #include "support/DialoguesScriptes.h"
 #include "support/ShellDeTest.h"
 #include "support/ui/BancFenetre.h"
+#include "ui/DialoguesQt.h"
+#include "ui/F_Guide.h"
 #include "ui/F_PrincipaleTetravue.h"
 #include "ui/StyleVezadizo.h"
 #include "ui/widgets/ImageApercu.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
+#include <QTextFrame>
+#include <QTimer>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -67,11 +76,17 @@ private slots:
     void dispositionDesEmplacements();
     void largeurMinimale();
     void filtresDeTouches();
+    void ordreDeTabulation();
     void nomEnCapitales();
     void validation_data();
     void validation();
     void rafraichissementEtCommandes();
     void nouveau();
+    void nouveauDemandeConfirmation_data();
+    void nouveauDemandeConfirmation();
+    void questionsAuClavier_data();
+    void questionsAuClavier();
+    void hauteurMinimale();
     void menuFichier();
     void dialogueAnnuleNeChangeRien();
     void apercuOuvreLeMemeDialogue();
@@ -107,6 +122,14 @@ void TestFenetre::demarrage() {
     QVERIFY(f.PanelInfos->isHidden());
     QVERIFY(f.statut().isEmpty());
     QVERIFY(f.TypeCompetNational->isChecked());
+    // Textes montrés tels qu'ils s'écrivent : la forme réelle du numéro, le transfert valable pour
+    // toutes les compétitions.
+    QCOMPARE(f.Bt_TransferZip->text(), QStringLiteral("Inscription et Transfert du Tetravue"));
+    QCOMPARE(f.Num_Adherent->toolTip(),
+             QStringLiteral("Votre numéro d'adhérent avec les tirets sans espace (xx-xxxx-xxxx)."));
+    QCOMPARE(f.Bt_TransferZip->toolTip(), QStringLiteral("Envoie le Tetravue créé sur le serveur de la LNA, "
+                                                         "pour le concours national comme pour les concours "
+                                                         "régionaux."));
     // Avant le premier rafraîchissement, les champs validés ne sont pas rouges.
     QCOMPARE(fond(f.Num_Adherent), Blanc);
     QCOMPARE(fond(f.Nom_Tetravue), Blanc);
@@ -176,7 +199,9 @@ void TestFenetre::questionDeFermeture() {
         const auto &q = banc.dialogues.questions.constFirst();
         QCOMPARE(q.titreFenetre, QStringLiteral("Outil Tetravue"));
         QCOMPARE(q.instruction, QStringLiteral("Vous avez des données non enregistrées."));
-        QCOMPARE(q.contenu, QStringLiteral("Voulez vous Quitter sans enregistrer ces données ?"));
+        QCOMPARE(q.contenu, QStringLiteral("Voulez-vous quitter sans enregistrer ces données ?"));
+        // Entrée garde la fenêtre et la saisie.
+        QCOMPARE(int(q.parDefaut), int(Dialogues::Reponse::Non));
     }
     if (modifier)
         QCOMPARE(f.Ed_Prenom->text(), QStringLiteral("J"));
@@ -269,15 +294,72 @@ void TestFenetre::filtresDeTouches() {
     // Les filtres laissent passer Tab et Maj+Tab : on quitte les champs filtrés dans l'ordre prévu.
     f.Num_Adherent->setFocus();
     QTest::keyClick(f.Num_Adherent, Qt::Key_Tab);
-    QCOMPARE(f.focusWidget(), f.TypeCompetNational);
+    QCOMPARE(f.focusWidget(), f.Ed_Prenom);
     f.Num_Adherent->setFocus();
     QTest::keyClick(f.Num_Adherent, Qt::Key_Backtab, Qt::ShiftModifier);
-    QCOMPARE(f.focusWidget(), f.Ed_Prenom);
+    QCOMPARE(f.focusWidget(), static_cast<QWidget *>(f.apercu(4)));
     f.Nom_Tetravue->setFocus();
     QTest::keyClick(f.Nom_Tetravue, Qt::Key_Tab);
     QVERIFY(f.focusWidget() != f.Nom_Tetravue);
     QCOMPARE(f.Num_Adherent->text(), QStringLiteral("123456789012"));
     QCOMPARE(f.Nom_Tetravue->text(), QStringLiteral("abcdeœé999"));
+}
+
+// Tab suit le formulaire tel qu'il se lit : après le numéro, le prénom, le nom, l'adresse, le
+// type de compétition puis le titre (un nom tapé après deux Tab n'atterrit plus dans le titre).
+void TestFenetre::ordreDeTabulation() {
+    Banc banc;
+    auto &f = banc.ouvrir();
+    f.show();
+    f.Num_Adherent->setFocus();
+    taper(f.Num_Adherent, QStringLiteral("12-3456-7890"));
+    for (const QString &texte :
+         {QStringLiteral("Jean"), QStringLiteral("dupont"), QStringLiteral("jean@exemple.fr")}) {
+        QTest::keyClick(f.focusWidget(), Qt::Key_Tab);
+        taper(f.focusWidget(), texte);
+    }
+    QCOMPARE(f.Ed_Prenom->text(), QStringLiteral("Jean"));
+    QCOMPARE(f.Ed_Nom->text(), QStringLiteral("DUPONT"));
+    QCOMPARE(f.Ed_Mail->text(), QStringLiteral("jean@exemple.fr"));
+    QVERIFY(f.Nom_Tetravue->text().isEmpty());
+
+    // Toute la chaîne, commandes du bas comprises (une création faite les rend disponibles).
+    f.Bt_Creer->setEnabled(true);
+    f.creationTerminee();
+    const QStringList attendue{QStringLiteral("Num_Adherent"),
+                               QStringLiteral("Ed_Prenom"),
+                               QStringLiteral("Ed_Nom"),
+                               QStringLiteral("Ed_Mail"),
+                               QStringLiteral("TypeCompetNational"),
+                               QStringLiteral("TypeCompetRegionaux"),
+                               QStringLiteral("Nom_Tetravue"),
+                               QStringLiteral("Button1"),
+                               QStringLiteral("Button2"),
+                               QStringLiteral("Button3"),
+                               QStringLiteral("Button4"),
+                               QStringLiteral("Adapter_LargeurQ1"),
+                               QStringLiteral("SupprimerSeparateursQ1"),
+                               QStringLiteral("Bt_Creer"),
+                               QStringLiteral("Bt_TesterQ1"),
+                               QStringLiteral("Bt_TransferZip"),
+                               QStringLiteral("Bt_Export"),
+                               QStringLiteral("Bt_Quitter"),
+                               QStringLiteral("Image1"),
+                               QStringLiteral("Image2"),
+                               QStringLiteral("Image3"),
+                               QStringLiteral("Image4"),
+                               QStringLiteral("Num_Adherent")};
+    f.Num_Adherent->setFocus();
+    QStringList chaine{f.focusWidget()->objectName()};
+    for (qsizetype i = 1; i < attendue.size(); ++i) {
+        QTest::keyClick(f.focusWidget(), Qt::Key_Tab);
+        chaine << f.focusWidget()->objectName();
+    }
+    QCOMPARE(chaine, attendue);
+    // Maj+Tab revient sur ses pas, filtres compris.
+    f.Nom_Tetravue->setFocus();
+    QTest::keyClick(f.Nom_Tetravue, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(f.focusWidget(), f.TypeCompetRegionaux);
 }
 
 void TestFenetre::nomEnCapitales() {
@@ -379,7 +461,9 @@ void TestFenetre::nouveau() {
     f.session().FichiersAExporter = QStringList{QStringLiteral("/tmp/a")};
     QVERIFY(f.Bt_Creer->isEnabled());
 
+    banc.dialogues.reponses.enqueue(Dialogues::Reponse::Oui);
     f.NouveauTetravue1->trigger();
+    QCOMPARE(banc.dialogues.questions.size(), 1);
     for (QLineEdit *e : {f.Num_Adherent, f.Ed_Prenom, f.Ed_Nom, f.Ed_Mail, f.Nom_Tetravue})
         QVERIFY(e->text().isEmpty());
     QCOMPARE(fond(f.Num_Adherent), RougeClair);
@@ -400,6 +484,125 @@ void TestFenetre::nouveau() {
     QVERIFY(!f.Enregistrer1->isEnabled());
     QCOMPARE(f.typeCompetition(), 1);
     QVERIFY(f.Adapter_LargeurQ1->isChecked());
+}
+
+void TestFenetre::nouveauDemandeConfirmation_data() {
+    QTest::addColumn<QString>("saisie");
+    QTest::addColumn<int>("reponse");
+    QTest::addColumn<bool>("questionPosee");
+    QTest::addColumn<bool>("effacee");
+    const int oui = int(Dialogues::Reponse::Oui), non = int(Dialogues::Reponse::Non);
+    QTest::newRow("non enregistrée, Oui") << "modifiee" << oui << true << true;
+    QTest::newRow("non enregistrée, Non") << "modifiee" << non << true << false;
+    QTest::newRow("non enregistrée, fermée")
+        << "modifiee" << int(Dialogues::Reponse::Fermee) << true << false;
+    QTest::newRow("enregistrée") << "enregistree" << non << false << true;
+    QTest::newRow("déjà vide") << "vide" << non << false << true;
+}
+
+// « Nouveau Tetravue » n'efface une saisie non enregistrée qu'après la même question que la
+// fermeture ; « Non », son bouton par défaut, et Échap gardent tout.
+void TestFenetre::nouveauDemandeConfirmation() {
+    QFETCH(QString, saisie);
+    QFETCH(int, reponse);
+    QFETCH(bool, questionPosee);
+    QFETCH(bool, effacee);
+    Banc banc;
+    auto &f = banc.ouvrir();
+    const QString photo = banc.photo(QStringLiteral("a.jpg"));
+    if (saisie != QLatin1String("vide")) {
+        f.Ed_Prenom->setText(QStringLiteral("Jean"));
+        banc.choisir(1, photo);
+    } else {
+        f.Ed_Prenom->setText(QStringLiteral("x"));
+        f.Ed_Prenom->clear();
+    }
+    if (saisie == QLatin1String("enregistree"))
+        f.session().DonneAEnregistrer = false;
+    banc.dialogues.reponses.enqueue(Dialogues::Reponse(reponse));
+    f.NouveauTetravue1->trigger();
+    QCOMPARE(banc.dialogues.questions.size(), questionPosee ? 1 : 0);
+    if (questionPosee) {
+        const auto &q = banc.dialogues.questions.constFirst();
+        QCOMPARE(q.titreFenetre, QStringLiteral("Outil Tetravue"));
+        QCOMPARE(q.instruction, QStringLiteral("Vous avez des données non enregistrées."));
+        QCOMPARE(q.contenu, QStringLiteral("Voulez-vous les effacer sans les enregistrer ?"));
+        QCOMPARE(int(q.parDefaut), int(Dialogues::Reponse::Non));
+    }
+    if (saisie != QLatin1String("vide")) {
+        QCOMPARE(f.Ed_Prenom->text().isEmpty(), effacee);
+        QCOMPARE(f.cheminEmplacement(1).isEmpty(), effacee);
+    }
+}
+
+void TestFenetre::questionsAuClavier_data() {
+    QTest::addColumn<QString>("commande");
+    QTest::addColumn<int>("touche");
+    QTest::addColumn<bool>("saisieGardee");
+    QTest::newRow("fermer, Échap") << "fermer" << int(Qt::Key_Escape) << true;
+    QTest::newRow("fermer, Entrée") << "fermer" << int(Qt::Key_Return) << true;
+    QTest::newRow("fermer, O (Oui)") << "fermer" << int(Qt::Key_O) << false;
+    QTest::newRow("nouveau, Échap") << "nouveau" << int(Qt::Key_Escape) << true;
+    QTest::newRow("nouveau, Entrée") << "nouveau" << int(Qt::Key_Return) << true;
+}
+
+// Les vraies boîtes de l'outil : Échap et Entrée gardent la fenêtre et la saisie ; seul « Oui »
+// les abandonne.
+void TestFenetre::questionsAuClavier() {
+    QFETCH(QString, commande);
+    QFETCH(int, touche);
+    QFETCH(bool, saisieGardee);
+    Banc banc;
+    DialoguesQt dialogues;
+    TFen_PrincipaleZidideror f(dialogues, banc.shell);
+    dialogues.setProprietaire(&f);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    f.Ed_Prenom->setText(QStringLiteral("Jean"));
+    bool vue = false;
+    std::function<void()> jouer = [&] {
+        auto *boite = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!boite) {
+            QTimer::singleShot(10, &f, jouer);
+            return;
+        }
+        vue = true;
+        if (touche == Qt::Key_O) {
+            for (QAbstractButton *b : boite->buttons())
+                if (b->text() == QStringLiteral("Oui"))
+                    b->click();
+            return;
+        }
+        QTest::keyClick(boite, Qt::Key(touche));
+    };
+    QTimer::singleShot(0, &f, jouer);
+    if (commande == QLatin1String("fermer"))
+        QCOMPARE(f.close(), !saisieGardee);
+    else
+        f.NouveauTetravue1->trigger();
+    QVERIFY(vue);
+    if (commande == QLatin1String("fermer"))
+        QCOMPARE(f.isVisible(), saisieGardee);
+    else
+        QCOMPARE(f.Ed_Prenom->text() == QStringLiteral("Jean"), saisieGardee);
+    // La fenêtre se détruit sans autre question.
+    f.session().DonneAEnregistrer = false;
+}
+
+// Fenêtre réduite au plus bas : les aperçus gardent une hauteur utile et restent au-dessus de
+// leurs boutons.
+void TestFenetre::hauteurMinimale() {
+    Banc banc;
+    auto &f = banc.ouvrir();
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    f.resize(f.width(), 100);
+    QTRY_COMPARE(f.height(), f.minimumSizeHint().height());
+    for (int i = 1; i <= 4; ++i) {
+        QVERIFY2(f.apercu(i)->height() >= 120, qPrintable(QString::number(f.apercu(i)->height())));
+        QVERIFY(f.apercu(i)->geometry().bottom() < f.bouton(i)->y());
+    }
+    QVERIFY(f.GroupBox1->y() > f.bouton(1)->geometry().bottom());
 }
 
 void TestFenetre::menuFichier() {
@@ -446,7 +649,7 @@ void TestFenetre::apercuOuvreLeMemeDialogue() {
         QCOMPARE(d.size(), 2 * i);
         QCOMPARE(d.at(2 * i - 2).titre, titres.at(i - 1));
         QCOMPARE(d.at(2 * i - 1).titre, titres.at(i - 1));
-        QCOMPARE(d.last().filtre, QStringLiteral("Images jpg|*.jpg|Tous les fichiers|*.*"));
+        QCOMPARE(d.last().filtre, QStringLiteral("Images JPEG|*.jpg;*.jpeg;*.jpe|Tous les fichiers|*.*"));
         QCOMPARE(d.last().extensionDefaut, QStringLiteral("jpg"));
     }
 }
@@ -489,20 +692,50 @@ void TestFenetre::deposerUnFichier() {
 }
 
 void TestFenetre::aide_data() {
-    QTest::addColumn<bool>("ouvert");
-    QTest::newRow("lecteur de PDF présent") << true;
-    QTest::newRow("aucune application") << false;
+    QTest::addColumn<bool>("lecteur");
+    QTest::addColumn<bool>("ouvertureReussit");
+    QTest::addColumn<bool>("guideDansLOutil");
+    QTest::newRow("lecteur de PDF présent") << true << true << false;
+    // Le bureau n'a aucune application pour le PDF : il ne faut même pas essayer.
+    QTest::newRow("aucun lecteur de PDF") << false << true << true;
+    QTest::newRow("ouverture impossible (guide absent)") << true << false << true;
 }
 
+// Sans lecteur de PDF, « Aide Tetravue » montre le guide dans une fenêtre de l'outil, une seule
+// même si on le redemande.
 void TestFenetre::aide() {
-    QFETCH(bool, ouvert);
+    QFETCH(bool, lecteur);
+    QFETCH(bool, ouvertureReussit);
+    QFETCH(bool, guideDansLOutil);
     Banc banc;
     banc.shell.dossierExecutableSimule = QStringLiteral("/opt/Outil Tetravue/bin/");
-    banc.shell.ouvertureReussit = ouvert;
-    banc.ouvrir().Aide2->trigger();
-    QCOMPARE(banc.shell.documentsOuverts,
-             QStringList{QStringLiteral("/opt/Outil Tetravue/bin/Aide_Outil_Tetravue.pdf")});
-    QCOMPARE(banc.dialogues.messages.size(), ouvert ? 0 : 1);
+    banc.shell.associationSimulee =
+        lecteur ? OperationsShell::ApplicationAssociee::Autre : OperationsShell::ApplicationAssociee::Aucune;
+    banc.shell.ouvertureReussit = ouvertureReussit;
+    auto &f = banc.ouvrir();
+    f.show();
+    f.Aide2->trigger();
+    const QStringList essais =
+        lecteur ? QStringList{QStringLiteral("/opt/Outil Tetravue/bin/Aide_Outil_Tetravue.pdf")}
+                : QStringList();
+    QCOMPARE(banc.shell.documentsOuverts, essais);
+    QVERIFY(banc.dialogues.messages.isEmpty());
+    QCOMPARE(f.guide() != nullptr, guideDansLOutil);
+    if (!guideDansLOutil)
+        return;
+    QVERIFY(f.guide()->isVisible());
+    QCOMPARE(f.guide()->windowTitle(), QStringLiteral("Aide de l'Outil Tetravue"));
+    // Le texte du guide, mis en forme : titres et tableaux du Markdown, pas ses symboles.
+    const QString texte = f.guide()->Texte->toPlainText();
+    QVERIFY(texte.startsWith(QStringLiteral("Aide de l'Outil Tetravue")));
+    QVERIFY(texte.contains(QStringLiteral("La fenêtre principale")));
+    QVERIFY(!texte.contains(QStringLiteral("## ")));
+    QVERIFY(!f.guide()->Texte->document()->rootFrame()->childFrames().isEmpty()); // tableaux
+    TFen_Guide *premiere = f.guide();
+    f.Aide2->trigger();
+    QCOMPARE(f.guide(), premiere);
+    premiere->Bt_Fermer->click();
+    QTRY_VERIFY(!f.guide());
 }
 
 QTEST_MAIN(TestFenetre)

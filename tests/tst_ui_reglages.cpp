@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -76,6 +77,8 @@ private slots:
     void ouvrirPuisEnregistrerEcritLeFichierOuvert();
     void fichiersCourtsEtLongs_data();
     void fichiersCourtsEtLongs();
+    void photosManquantes_data();
+    void photosManquantes();
     void ouvertureAnnuleeOuImpossible();
     void preferencesPremierLancement();
     void preferencesOptions_data();
@@ -103,7 +106,7 @@ void TestReglages::enregistrerSousPropose() {
     QCOMPARE(banc.dialogues.demandesEnregistrement.size(), 1);
     const auto &d = banc.dialogues.demandesEnregistrement.constFirst();
     QCOMPARE(d.nomFichier, f.session().RepertoireSauvegardeDefaut + nom);
-    QCOMPARE(d.titre, QStringLiteral("Enregistrer les paramètres de votre Tetravu"));
+    QCOMPARE(d.titre, QStringLiteral("Enregistrer les paramètres de votre Tetravue"));
     QCOMPARE(d.filtre, QStringLiteral("Fichiers Tetravue (*.tvx)|*.tvx|Tous les fichiers|*.*"));
     QCOMPARE(d.extensionDefaut, QStringLiteral("tvx"));
     // Annulé : rien n'est écrit, rien ne change.
@@ -166,7 +169,7 @@ void TestReglages::remplacerRefuse() {
     QCOMPARE(q.titreFenetre, QStringLiteral("Outil Tetravue"));
     QCOMPARE(q.instruction, QStringLiteral("Enregistrer Sous..."));
     QCOMPARE(q.contenu, QStringLiteral("Le fichier ") + chemin +
-                            QStringLiteral(" Existe déjà.\nVoulez vous le remplacer ?"));
+                            QStringLiteral(" existe déjà.\nVoulez-vous le remplacer ?"));
     banc.dialogues.fichiersAEnregistrer.enqueue(chemin);
     banc.dialogues.reponses.enqueue(Dialogues::Reponse::Oui);
     f.Enregistrersous1->trigger();
@@ -267,7 +270,7 @@ void TestReglages::ouvrirPuisEnregistrerEcritLeFichierOuvert() {
 
     const QString ouvert = banc.fichier(QStringLiteral("ouvert.tvx"), tvx({"99-8765-4321"}, 1, 0, 0));
     banc.dialogues.fichiersAOuvrir.enqueue(ouvert);
-    f.OuvrirunTetravue1->trigger(); // s'arrête à l'image A (chemin vide), message montré
+    f.OuvrirunTetravue1->trigger(); // sans images : les emplacements se vident
     f.Ed_Prenom->setText(QStringLiteral("Paul"));
     f.Enregistrer1->trigger();
     QCOMPARE(lire(autre), autreAvant);
@@ -280,21 +283,19 @@ void TestReglages::ouvrirPuisEnregistrerEcritLeFichierOuvert() {
 
 void TestReglages::fichiersCourtsEtLongs_data() {
     QTest::addColumn<int>("taille");
-    QTest::addColumn<bool>("champsVides");
-    QTest::addColumn<int>("messages");
-    QTest::addColumn<bool>("aEnregistrer");
-    QTest::newRow("0 octet") << 0 << false << 0 << false;
-    QTest::newRow("1 octet") << 1 << true << 1 << true;
-    QTest::newRow("2306 octets") << 2306 << true << 1 << true;
-    QTest::newRow("2307 zéros") << 2307 << true << 1 << true;
-    QTest::newRow("4000 octets") << 4000 << true << 1 << true;
+    QTest::addColumn<bool>("applique");
+    QTest::newRow("0 octet") << 0 << false;
+    QTest::newRow("1 octet") << 1 << true;
+    QTest::newRow("2306 octets") << 2306 << true;
+    QTest::newRow("2307 zéros") << 2307 << true;
+    QTest::newRow("4000 octets") << 4000 << true;
 }
 
+// Un enregistrement sans photographie (tronqué, ou fait avant de choisir les images) vide les
+// emplacements : ni les images de l'inscription précédente ni un message ne restent.
 void TestReglages::fichiersCourtsEtLongs() {
     QFETCH(int, taille);
-    QFETCH(bool, champsVides);
-    QFETCH(int, messages);
-    QFETCH(bool, aEnregistrer);
+    QFETCH(bool, applique);
     Banc banc;
     auto &f = banc.ouvrir();
     banc.remplir();
@@ -302,12 +303,81 @@ void TestReglages::fichiersCourtsEtLongs() {
     const QString chemin = banc.fichier(QStringLiteral("court.tvx"), QByteArray(taille, '\0'));
     banc.dialogues.fichiersAOuvrir.enqueue(chemin);
     f.OuvrirunTetravue1->trigger();
-    QCOMPARE(f.Num_Adherent->text().isEmpty(), champsVides);
-    QCOMPARE(f.Nom_Tetravue->text().isEmpty(), champsVides);
-    QCOMPARE(banc.dialogues.messages.size(), messages);
-    QCOMPARE(f.session().DonneAEnregistrer, aEnregistrer);
-    // L'image A garde son chemin : l'application s'est arrêtée sur elle.
-    QCOMPARE(f.libelle(1)->text(), QStringLiteral("photo1.jpg"));
+    QCOMPARE(f.Num_Adherent->text().isEmpty(), applique);
+    QCOMPARE(f.Nom_Tetravue->text().isEmpty(), applique);
+    QVERIFY(banc.dialogues.messages.isEmpty());
+    QVERIFY(!f.session().DonneAEnregistrer);
+    for (int i = 1; i <= 4; ++i) {
+        QCOMPARE(f.cheminEmplacement(i).isEmpty(), applique);
+        QCOMPARE(f.libelle(i)->text(), applique ? QStringLiteral("Image ") + QChar(u'A' + i - 1)
+                                                : QStringLiteral("photo%1.jpg").arg(i));
+        QCOMPARE(f.apercu(i)->apercu().isNull(), applique);
+    }
+}
+
+void TestReglages::photosManquantes_data() {
+    QTest::addColumn<QList<int>>("manquantes");
+    QTest::addColumn<bool>("illisible");
+    QTest::newRow("C déplacée") << QList<int>{3} << false;
+    QTest::newRow("A et C déplacées") << QList<int>{1, 3} << false;
+    QTest::newRow("C n'est plus un JPEG") << QList<int>{3} << true;
+}
+
+// Une photographie déplacée n'arrête pas l'ouverture : champs, autres photos, type et options sont
+// repris, un seul message nomme les manquantes, et leur chemin reste dans l'inscription (Créer
+// l'attend, « Enregistrer » le réécrit tel quel).
+void TestReglages::photosManquantes() {
+    QFETCH(QList<int>, manquantes);
+    QFETCH(bool, illisible);
+    Banc banc;
+    auto &f = banc.ouvrir();
+    QList<QByteArray> photos;
+    for (const char *nom : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"})
+        photos << banc.photo(QString::fromLatin1(nom)).toUtf8();
+    const QByteArray octets = tvx({"01-2345-6789", "Zo\xE9", "MARTIN", "zm@exemple.fr", "Saisons",
+                                   photos.at(0), photos.at(1), photos.at(2), photos.at(3)},
+                                  0, 1, 1);
+    const QString chemin = banc.fichier(QStringLiteral("saisons.tvx"), octets);
+    for (int i : manquantes) {
+        QVERIFY(QFile::remove(QString::fromUtf8(photos.at(i - 1))));
+        if (illisible)
+            banc.fichier(QFileInfo(QString::fromUtf8(photos.at(i - 1))).fileName(), "plus une image");
+    }
+    banc.dialogues.fichiersAOuvrir.enqueue(chemin);
+    f.OuvrirunTetravue1->trigger();
+
+    QCOMPARE(f.Ed_Prenom->text(), QStringLiteral("Zoé"));
+    QCOMPARE(f.Nom_Tetravue->text(), QStringLiteral("Saisons"));
+    QCOMPARE(f.typeCompetition(), 1);
+    QVERIFY(f.Adapter_LargeurQ1->isChecked());
+    QVERIFY(f.SupprimerSeparateursQ1->isChecked());
+    QCOMPARE(banc.dialogues.messages.size(), 1);
+    const QString message = banc.dialogues.messages.constFirst().texte;
+    for (int i = 1; i <= 4; ++i) {
+        const QString photo = QString::fromUtf8(photos.at(i - 1));
+        const bool manque = manquantes.contains(i);
+        QCOMPARE(f.cheminEmplacement(i), photo);
+        QCOMPARE(f.libelle(i)->toolTip(), photo);
+        QCOMPARE(f.libelle(i)->text(), QFileInfo(photo).fileName());
+        QCOMPARE(f.apercu(i)->apercu().isNull(), manque);
+        QCOMPARE(message.contains(QStringLiteral("- Image ") + QChar(u'A' + i - 1) + QStringLiteral(" : ")),
+                 manque);
+        // L'aperçu vide dit pourquoi.
+        QCOMPARE(f.apercu(i)->note().contains(illisible ? QStringLiteral("ne peut pas être lue")
+                                                        : QStringLiteral("introuvable")),
+                 manque);
+    }
+    QVERIFY2(message.startsWith(
+                 manquantes.size() == 1
+                     ? QStringLiteral("Le Tetravue est ouvert, mais une de ses photographies")
+                     : QStringLiteral("Le Tetravue est ouvert, mais certaines de ses photographies")),
+             qPrintable(message));
+    QVERIFY(!f.Bt_Creer->isEnabled() || illisible);
+    QVERIFY(!f.session().DonneAEnregistrer);
+
+    // Enregistrer réécrit le fichier à l'identique : aucun chemin perdu en silence.
+    f.Enregistrer1->trigger();
+    QCOMPARE(lire(chemin), octets);
 }
 
 void TestReglages::ouvertureAnnuleeOuImpossible() {

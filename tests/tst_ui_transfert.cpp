@@ -186,7 +186,7 @@ void TestTransfert::transfertReussi() {
     QCOMPARE(voyantAuMessage, QColor(0, 255, 0));
     QCOMPARE(libelleAuMessage, QStringLiteral("Connecté au serveur"));
     QCOMPARE(dialogue.LedConnexion->couleurAffichee(), QColor(255, 0, 0));
-    QCOMPARE(dialogue.Lb_Connexion->text(), QStringLiteral("En attente de connection"));
+    QCOMPARE(dialogue.Lb_Connexion->text(), QStringLiteral("En attente de connexion"));
     QVERIFY(!dialogue.isVisible());
     QVERIFY(dialogue.Bt_Fermer->isEnabled());
 }

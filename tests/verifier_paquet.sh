@@ -52,7 +52,9 @@ awk '$1 ~ /^-/ { print $NF }' "$travail/contenu" | sort >"$travail/fichiers"
     echo ./usr/share/applications/outil-tetravue.desktop
     echo ./usr/share/doc/outil-tetravue/Aide_Outil_Tetravue.pdf
     echo ./usr/share/doc/outil-tetravue/README.md
-    echo ./usr/share/doc/outil-tetravue/docs/fenetre_principale.png
+    for image in fenetre_principale fenetre_transfert apropos planche_diaporama; do
+        echo "./usr/share/doc/outil-tetravue/docs/$image.png"
+    done
     for taille in 16 22 24 32 48 64 128 256; do
         echo "./usr/share/icons/hicolor/${taille}x${taille}/apps/outil-tetravue.png"
     done

@@ -72,7 +72,7 @@ public:
     // Messages de la fenêtre.
     inline static const QString TexteConnexionEnCours = QStringLiteral("Connexion en cours...");
     inline static const QString TexteConnecte = QStringLiteral("Connecté au serveur");
-    inline static const QString TexteDeconnecte = QStringLiteral("En attente de connection");
+    inline static const QString TexteDeconnecte = QStringLiteral("En attente de connexion");
     inline static const QString MessageConnexionImpossible =
         QStringLiteral("Il n'a pas été possible de se connecter au Serveur LNA. ");
     inline static const QString MessageDossierInaccessible =

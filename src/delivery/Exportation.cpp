@@ -9,12 +9,19 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
 QString nomDeFichier(const QString &chemin) {
     const QString normalise = QDir::fromNativeSeparators(chemin);
     return normalise.mid(normalise.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// Les raisons se suivent dans une liste dont chaque ligne finit par un point.
+QString sansPoint(const QString &texte) {
+    return texte.endsWith(QLatin1Char('.')) ? texte.chopped(1) : texte;
 }
 
 // Copie en remplaçant la cible ; un échec laisse en place l'éventuelle copie précédente. L'heure
@@ -52,14 +59,13 @@ bool copierEnRemplacant(const QString &source, const QString &cible, QString *ra
         *raison = QStringLiteral("lecture du fichier source interrompue : ") + copie.raison;
         break;
     case CopieFichier::Issue::CibleImpossible:
-        *raison = QStringLiteral(
-                      "écriture refusée dans le dossier d'exportation (support protégé en écriture ?) : ") +
-                  copie.raison;
+        *raison =
+            QStringLiteral("impossible d'écrire dans le dossier d'exportation : ") + sansPoint(copie.raison);
         break;
     case CopieFichier::Issue::EcritureEchouee:
-        *raison = copie.codeErreur == ENOSPC || copie.codeErreur == EDQUOT
-                      ? QStringLiteral("le support est plein")
-                      : QStringLiteral("écriture interrompue : ") + copie.raison;
+        // La cause (support plein, retiré, protégé…) dit tout ; sans elle, ce qui s'est passé.
+        *raison = copie.codeErreur != 0 ? sansPoint(ErreurSysteme::texte(copie.codeErreur))
+                                        : QStringLiteral("écriture interrompue : ") + sansPoint(copie.raison);
         break;
     }
     return false;
@@ -109,10 +115,18 @@ Exportation::Resultat Exportation::Exporter(const QString &dossierDuSelecteur, c
 
     const QString choisi = DossierChoisi(dossierDuSelecteur);
     const QString dossierSansSeparateur = choisi + numeroAdherent;
-    if (!DirUtils::DirectoryExists(dossierSansSeparateur) && !QDir().mkdir(dossierSansSeparateur)) {
-        resultat.message = QStringLiteral("Impossible de créer les répertoires dans :") +
-                           ErreurSysteme::cheminAffiche(choisi) + QStringLiteral("\rExportation abandonnée.");
-        return resultat;
+    if (!DirUtils::DirectoryExists(dossierSansSeparateur)) {
+        std::error_code erreur;
+        std::filesystem::create_directory(std::filesystem::path(dossierSansSeparateur.toStdU16String()),
+                                          erreur);
+        if (erreur || !DirUtils::DirectoryExists(dossierSansSeparateur)) {
+            // La cause (support plein, protégé en écriture, retiré…) suit le message de l'outil.
+            resultat.message = QStringLiteral("Impossible de créer les répertoires dans :") +
+                               ErreurSysteme::cheminAffiche(choisi) +
+                               QStringLiteral("\rExportation abandonnée.\rCause : ") +
+                               ErreurSysteme::texte(erreur ? erreur.value() : EEXIST);
+            return resultat;
+        }
     }
     resultat.dossierExportation = dossierSansSeparateur + QLatin1Char('/');
 

@@ -53,6 +53,11 @@ EcritureAtomique::~EcritureAtomique() {
     abandonner();
 }
 
+int EcritureAtomique::codeDeLEchec() const {
+    // Qt peut avoir remis errno à zéro après l'échec ; son texte d'erreur dit encore la cause.
+    return errno != 0 ? errno : ErreurSysteme::code(m_fichier);
+}
+
 bool EcritureAtomique::echouer(int code, QString *raison) {
     m_codeErreur = code != 0 ? code : EIO;
     if (raison)
@@ -80,7 +85,7 @@ bool EcritureAtomique::ouvrir(QString *raison) {
             m_temporaire = candidat;
             break;
         }
-        const int code = errno;
+        const int code = errno != 0 ? errno : ErreurSysteme::code(m_fichier);
         // Seul un nom déjà pris fait essayer un autre nom.
         if (!QFileInfo::exists(candidat))
             return echouer(code, raison);
@@ -98,7 +103,7 @@ bool EcritureAtomique::ecrire(QByteArrayView octets, QString *raison) {
         return echouer(EBADF, raison);
     errno = 0;
     if (m_fichier.write(octets.data(), octets.size()) != octets.size())
-        return echouer(errno, raison);
+        return echouer(codeDeLEchec(), raison);
     return true;
 }
 
@@ -107,7 +112,7 @@ bool EcritureAtomique::positionner(qint64 position, QString *raison) {
         return echouer(EBADF, raison);
     errno = 0;
     if (!m_fichier.seek(position))
-        return echouer(errno, raison);
+        return echouer(codeDeLEchec(), raison);
     return true;
 }
 
@@ -118,7 +123,7 @@ bool EcritureAtomique::valider(QString *raison) {
     // (disque plein) : rien ne prend le nom final avant que tout soit sur le disque.
     errno = 0;
     if (!m_fichier.flush())
-        return echouer(errno, raison);
+        return echouer(codeDeLEchec(), raison);
 #ifdef Q_OS_UNIX
     // EINVAL : système de fichiers sans synchronisation, rien à attendre de plus.
     if (::fsync(m_fichier.handle()) != 0 && errno != EINVAL)

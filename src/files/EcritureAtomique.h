@@ -48,6 +48,7 @@ public:
 
 private:
     bool echouer(int code, QString *raison);
+    int codeDeLEchec() const;
 
     QString m_chemin;
     QString m_temporaire;

@@ -32,9 +32,10 @@ public:
     // Compte rendu d'erreur par défaut de l'application : le texte de l'erreur dans une boîte.
     void afficherErreur(const QString &texte) { afficherMessage(texte, QString(), Icone::Erreur); }
 
-    // Boîte de tâche Oui/Non avec l'icône d'avertissement.
+    // Boîte de tâche Oui/Non avec l'icône d'avertissement. `parDefaut` (Oui ou Non) est le bouton
+    // qu'Entrée choisit : celui qui garde les données quand l'autre les perd.
     virtual Reponse poserQuestion(const QString &titreFenetre, const QString &instruction,
-                                  const QString &contenu) = 0;
+                                  const QString &contenu, Reponse parDefaut = Reponse::Oui) = 0;
 
     virtual std::optional<QString> choisirFichierAOuvrir(const ParametresFichier &parametres) = 0;
     virtual std::optional<QString> choisirFichierAEnregistrer(const ParametresFichier &parametres) = 0;

@@ -6,28 +6,73 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 
 namespace {
 
-// Boîte de question où Échap et la case de fermeture se distinguent de « Non » : sans bouton
-// d'annulation, la boîte de Qt prendrait « Non » comme bouton d'échappement et le « cliquerait ».
-// Ici elles ferment sans qu'aucun bouton soit cliqué.
-class BoiteQuestion : public QMessageBox {
+// Largeur que prennent, dans la barre de titre, l'icône et les boutons du gestionnaire de fenêtres.
+constexpr int LargeurCadreTitre = 160;
+
+// Boîte de message à la taille de son texte et de son titre. Pour une question, Échap et la case
+// de fermeture se distinguent de « Non » : sans bouton d'annulation, la boîte de Qt prendrait
+// « Non » comme bouton d'échappement et le « cliquerait ». Ici elles ferment sans clic.
+class BoiteMessage : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
+    bool fermerSansReponse = false;
 
 protected:
     void keyPressEvent(QKeyEvent *evenement) override {
-        if (evenement->matches(QKeySequence::Cancel)) {
+        if (fermerSansReponse && evenement->matches(QKeySequence::Cancel)) {
             QDialog::reject();
             return;
         }
         QMessageBox::keyPressEvent(evenement);
     }
-    void closeEvent(QCloseEvent *evenement) override { QDialog::closeEvent(evenement); }
+    void closeEvent(QCloseEvent *evenement) override {
+        if (fermerSansReponse)
+            QDialog::closeEvent(evenement);
+        else
+            QMessageBox::closeEvent(evenement);
+    }
+    void showEvent(QShowEvent *evenement) override {
+        QMessageBox::showEvent(evenement);
+        elargirPourLeTitre();
+    }
+
+private:
+    // Qt ne réserve au titre que sa largeur et 50 pixels : le gestionnaire de fenêtres le coupe
+    // alors (« Outil … avue »). La boîte s'élargit, et sa hauteur suit le texte moins replié.
+    void elargirPourLeTitre() {
+        QFont police = font();
+        police.setBold(true);
+        int voulue = QFontMetrics(police).horizontalAdvance(windowTitle()) + LargeurCadreTitre;
+        if (const QScreen *ecran = screen())
+            voulue = qMin(voulue, ecran->availableGeometry().width());
+        if (width() >= voulue)
+            return;
+        const int hauteur =
+            layout() && layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(voulue) : height();
+        setFixedSize(voulue, hauteur > 0 ? hauteur : height());
+    }
 };
+
+// Texte tel qu'on le montre : fins de ligne de Windows (CR LF, CR seul) en sauts de ligne, et
+// espaces insécables de la typographie française, pour qu'un « ? » ou un « : » ne se retrouve
+// jamais seul en tête de ligne.
+QString texteAffiche(const QString &texte) {
+    QString t = texte;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    static const QRegularExpression avantPonctuation(QStringLiteral(" ([?!:;»])"));
+    t.replace(avantPonctuation, QStringLiteral("\u00A0\\1"));
+    t.replace(QStringLiteral("« "), QStringLiteral("«\u00A0"));
+    return t;
+}
 
 } // namespace
 
@@ -45,9 +90,11 @@ QWidget *DialoguesQt::proprietaire() const {
 }
 
 void DialoguesQt::afficherMessage(const QString &texte, const QString &titre, Icone icone) {
-    QMessageBox boite(proprietaire());
+    BoiteMessage boite(proprietaire());
     boite.setWindowTitle(titre.isEmpty() ? QApplication::applicationDisplayName() : titre);
-    boite.setText(texte);
+    // Texte brut : un « < » d'un chemin ou d'un message du serveur ne doit pas devenir du HTML.
+    boite.setTextFormat(Qt::PlainText);
+    boite.setText(texteAffiche(texte));
     switch (icone) {
     case Icone::Aucune:
         boite.setIcon(QMessageBox::NoIcon);
@@ -70,16 +117,22 @@ void DialoguesQt::afficherMessage(const QString &texte, const QString &titre, Ic
 }
 
 Dialogues::Reponse DialoguesQt::poserQuestion(const QString &titreFenetre, const QString &instruction,
-                                              const QString &contenu) {
-    BoiteQuestion boite(proprietaire());
+                                              const QString &contenu, Reponse parDefaut) {
+    BoiteMessage boite(proprietaire());
+    boite.fermerSansReponse = true;
     boite.setWindowTitle(titreFenetre);
     boite.setIcon(QMessageBox::Warning);
-    boite.setText(QStringLiteral("<b>%1</b>").arg(instruction.toHtmlEscaped()));
+    // Instruction et contenu dans une seule étiquette : la boîte prend la largeur de la plus
+    // longue ligne (repliée au-delà d'une demi-largeur d'écran), au lieu de celle de l'instruction.
+    QString html = QStringLiteral("<b>%1</b>").arg(texteAffiche(instruction).toHtmlEscaped());
+    if (!contenu.isEmpty())
+        html += QStringLiteral("<br><br>") +
+                texteAffiche(contenu).toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
     boite.setTextFormat(Qt::RichText);
-    boite.setInformativeText(contenu);
+    boite.setText(html);
     QPushButton *oui = boite.addButton(QStringLiteral("Oui"), QMessageBox::YesRole);
     QPushButton *non = boite.addButton(QStringLiteral("Non"), QMessageBox::NoRole);
-    boite.setDefaultButton(oui);
+    boite.setDefaultButton(parDefaut == Reponse::Non ? non : oui);
     boite.exec();
     if (boite.clickedButton() == oui)
         return Reponse::Oui;
@@ -92,11 +145,21 @@ QStringList DialoguesQt::filtresQt(const QString &filtre) {
     QStringList resultat;
     const QStringList morceaux = filtre.split(QLatin1Char('|'));
     for (qsizetype i = 0; i + 1 < morceaux.size(); i += 2) {
-        QString motifs = morceaux.at(i + 1);
+        const QString &motifsWindows = morceaux.at(i + 1);
+        QString motifs = motifsWindows;
         motifs.replace(QLatin1Char(';'), QLatin1Char(' '));
         // « *.* » veut dire « tout fichier », extension ou pas.
         motifs.replace(QStringLiteral("*.*"), QStringLiteral("*"));
-        resultat << QStringLiteral("%1 (%2)").arg(morceaux.at(i), motifs);
+        // Un libellé qui montre déjà ses motifs (« Fichiers Tetravue (*.tvx) ») ne les répète pas.
+        QString libelle = morceaux.at(i).trimmed();
+        for (const QString &montres : {motifsWindows, motifs}) {
+            const QString suffixe = QLatin1Char('(') + montres + QLatin1Char(')');
+            if (libelle.endsWith(suffixe)) {
+                libelle = libelle.chopped(suffixe.size()).trimmed();
+                break;
+            }
+        }
+        resultat << QStringLiteral("%1 (%2)").arg(libelle, motifs);
     }
     return resultat;
 }
@@ -108,6 +171,8 @@ std::optional<QString> executer(QFileDialog &dialogue, const Dialogues::Parametr
     dialogue.setNameFilters(DialoguesQt::filtresQt(p.filtre));
     dialogue.setDefaultSuffix(p.extensionDefaut);
     dialogue.setOption(QFileDialog::ReadOnly, false);
+    // Les motifs valent quelle que soit la casse : « PHOTO.JPG » comme « photo.jpeg ».
+    dialogue.setFilter(dialogue.filter() & ~QDir::CaseSensitive);
     if (!p.nomFichier.isEmpty())
         dialogue.selectFile(p.nomFichier);
     if (dialogue.exec() != QDialog::Accepted || dialogue.selectedFiles().isEmpty())
@@ -136,10 +201,12 @@ std::optional<QString> DialoguesQt::choisirFichierAEnregistrer(const ParametresF
         if (!choix || !p.confirmerCreation || QFileInfo::exists(*choix))
             return choix;
         // Un nouveau fichier n'est créé qu'avec l'accord de l'utilisateur ; sinon on revient au choix.
-        QMessageBox question(QMessageBox::Question, p.titre,
-                             QStringLiteral("%1\nCe fichier n'existe pas.\nVoulez-vous le créer ?")
-                                 .arg(QDir::toNativeSeparators(*choix)),
-                             QMessageBox::NoButton, proprietaire());
+        BoiteMessage question(
+            QMessageBox::Question, p.titre,
+            texteAffiche(QStringLiteral("%1\nCe fichier n'existe pas.\nVoulez-vous le créer ?")
+                             .arg(QDir::toNativeSeparators(*choix))),
+            QMessageBox::NoButton, proprietaire());
+        question.setTextFormat(Qt::PlainText);
         QPushButton *oui = question.addButton(QStringLiteral("Oui"), QMessageBox::YesRole);
         question.addButton(QStringLiteral("Non"), QMessageBox::NoRole);
         question.setDefaultButton(oui);

@@ -13,13 +13,14 @@ public:
     void setProprietaire(QWidget *proprietaire);
 
     void afficherMessage(const QString &texte, const QString &titre, Icone icone) override;
-    Reponse poserQuestion(const QString &titreFenetre, const QString &instruction,
-                          const QString &contenu) override;
+    Reponse poserQuestion(const QString &titreFenetre, const QString &instruction, const QString &contenu,
+                          Reponse parDefaut = Reponse::Oui) override;
     std::optional<QString> choisirFichierAOuvrir(const ParametresFichier &parametres) override;
     std::optional<QString> choisirFichierAEnregistrer(const ParametresFichier &parametres) override;
     std::optional<QString> choisirDossier(const QString &dossierInitial) override;
 
-    // « Images jpg|*.jpg|Tous les fichiers|*.* » devient « Images jpg (*.jpg);;Tous les fichiers (*) ».
+    // « Images JPEG|*.jpg;*.jpeg|Tous les fichiers|*.* » devient « Images JPEG (*.jpg *.jpeg) » et
+    // « Tous les fichiers (*) » ; un libellé qui montre déjà ses motifs ne les reçoit pas deux fois.
     static QStringList filtresQt(const QString &filtre);
 
 private:

@@ -49,8 +49,9 @@ void TFen_Apropos::construireInterface() {
     titre.setPixelSize(21);
     titre.setBold(true);
     Label1->setFont(titre);
+    // Le bleu de la conception, assombri juste assez pour se lire sur le gris (contraste 4,5:1).
     QPalette bleu = Label1->palette();
-    bleu.setColor(QPalette::WindowText, QColor(43, 43, 255));
+    bleu.setColor(QPalette::WindowText, QColor(12, 12, 72));
     Label1->setPalette(bleu);
 
     // Créé avant le bouton : premier dans l'ordre de tabulation, il reçoit le focus à l'ouverture.

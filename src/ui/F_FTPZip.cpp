@@ -63,7 +63,7 @@ void TFen_FTPZip::construireInterface() {
     p.setColor(QPalette::WindowText, Qt::white);
     setPalette(p);
 
-    Lb_Connexion = new QLabel(QStringLiteral("En attente de connection"), this);
+    Lb_Connexion = new QLabel(QStringLiteral("En attente de connexion"), this);
     Lb_Connexion->setObjectName(QStringLiteral("Lb_Connexion"));
     Lb_Connexion->move(47, 17);
     Lb_Connexion->setMinimumWidth(200);
@@ -94,10 +94,12 @@ void TFen_FTPZip::construireInterface() {
     Avancement->setValue(0);
     Avancement->setFormat(QStringLiteral("%p%  Transférés"));
     Avancement->setAlignment(Qt::AlignCenter);
+    // Légende jaune sur un dégradé argenté assombri juste assez pour qu'elle reste lisible
+    // (contraste d'au moins 4,5:1) ; le fond restant, plus sombre, montre où en est l'envoi.
     Avancement->setStyleSheet(QStringLiteral(
-        "QProgressBar { color: yellow; border: 1px solid #808080; background: #404040; text-align: center; }"
-        "QProgressBar::chunk { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f0f0f0, "
-        "stop:1 #a0a0a0); }"));
+        "QProgressBar { color: yellow; border: 1px solid #808080; background: #262626; text-align: center; }"
+        "QProgressBar::chunk { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #707070, "
+        "stop:1 #4a4a4a); }"));
 
     Bt_Fermer = new QPushButton(QStringLiteral("Fermer"), this);
     Bt_Fermer->setObjectName(QStringLiteral("Bt_Fermer"));

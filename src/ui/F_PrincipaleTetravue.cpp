@@ -8,6 +8,7 @@
 #include "platform/OperationsShell.h"
 #include "ui/F_Apropos.h"
 #include "ui/F_FTPZip.h"
+#include "ui/F_Guide.h"
 #include "ui/widgets/Ancrage.h"
 #include "ui/widgets/ImageApercu.h"
 
@@ -33,6 +34,9 @@ constexpr int LargeurConception = 799;
 constexpr int HauteurPanel2 = 86;
 constexpr int HauteurPanel1 = 369;
 constexpr int HauteurPanelStatus = 53;
+// Les aperçus commencent à 59 pixels du haut du panneau du centre et s'arrêtent à 110 de son bas.
+constexpr int HautApercus = 59;
+constexpr int MargeBasApercus = 110;
 
 const QColor GrisFond(128, 128, 128);
 
@@ -109,6 +113,9 @@ void TFen_PrincipaleZidideror::construireInterface() {
     // La largeur extérieure ne descend pas sous 720 : la zone cliente en perd les deux bords,
     // 8 pixels chacun tant que le cadre réel n'est pas connu (voir ajusterLargeurMinimale).
     centre->setMinimumWidth(LargeurExterieureMinimale - 16);
+    // Sans hauteur minimale, les aperçus fondraient à quelques pixels : le panneau du centre garde
+    // au moins leur hauteur utile, en plus de ce qui les sépare de ses bords.
+    Panel1->setMinimumHeight(HautApercus + HauteurApercuMinimale + MargeBasApercus);
     resize(LargeurConception,
            HauteurPanel2 + HauteurPanel1 + HauteurPanelStatus + menuBar()->sizeHint().height());
 }
@@ -141,7 +148,7 @@ void TFen_PrincipaleZidideror::construirePanneauHaut(QWidget *centre) {
     connect(Num_Adherent, &QLineEdit::textChanged, this,
             [this](const QString &texte) { Num_Adherent->setMaxLength(std::max<int>(12, texte.size())); });
     Num_Adherent->setToolTip(
-        QStringLiteral("Votre numéro d'adhérent avec les tirets sans espace (xx-xxxxx-xxxx)."));
+        QStringLiteral("Votre numéro d'adhérent avec les tirets sans espace (xx-xxxx-xxxx)."));
     Label7 = libelle("Label7", QStringLiteral("Prénom : "), {202, 10});
     Ed_Prenom = champ("Ed_Prenom", {247, 7, 102, 21}, gh, &Inscription::prenom);
     Label6 = libelle("Label6", QStringLiteral("Nom : "), {357, 10});
@@ -162,6 +169,13 @@ void TFen_PrincipaleZidideror::construirePanneauHaut(QWidget *centre) {
         nommer(new QRadioButton(QStringLiteral("Régionaux"), TypeCompet), "TypeCompetRegionaux");
     TypeCompetRegionaux->setGeometry(176, 19, 160, 17);
     TypeCompetNational->setChecked(true);
+    // Le point du bouton choisi prend la couleur du texte, assombrie : en blanc, il tranche sur le
+    // fond sombre de l'indicateur au lieu de s'y fondre en gris.
+    for (QRadioButton *bouton : {TypeCompetNational, TypeCompetRegionaux}) {
+        QPalette p = bouton->palette();
+        p.setColor(QPalette::Text, Qt::white);
+        bouton->setPalette(p);
+    }
     // Le type de compétition n'a pas de rafraîchissement : il est lu là où il sert.
     connect(TypeCompetNational, &QRadioButton::toggled, this,
             [this](bool coche) { m_session.inscription.national = coche; });
@@ -205,7 +219,7 @@ void TFen_PrincipaleZidideror::construirePanneauCentre(QWidget *centre) {
         e.Image->setProperty("Tag", i + 1);
         e.Image->setFocusPolicy(Qt::StrongFocus);
         e.Image->setCursor(Qt::PointingHandCursor);
-        ancrage->ajouter(e.Image, {GauchesImages[i], 59, 187, 200}, Ancrage::Haut | Ancrage::Bas);
+        ancrage->ajouter(e.Image, {GauchesImages[i], HautApercus, 187, 200}, Ancrage::Haut | Ancrage::Bas);
         e.Button = nommer(new QPushButton(QStringLiteral("Image ") + lettre, Panel1), NomsBoutons[i]);
         e.Button->setProperty("Tag", i + 1);
         ancrage->ajouter(e.Button, {GauchesBoutons[i], 268, 75, 19}, Ancrage::Bas);
@@ -282,9 +296,11 @@ void TFen_PrincipaleZidideror::construirePanneauStatut(QWidget *centre) {
                      Ancrage::Gauche | Ancrage::Haut | Ancrage::Droite | Ancrage::Bas);
 
     Bt_TransferZip =
-        nommer(new QPushButton(QStringLiteral("Inscription et Tranfert du Tetravue"), PanelStatus),
+        nommer(new QPushButton(QStringLiteral("Inscription et Transfert du Tetravue"), PanelStatus),
                "Bt_TransferZip");
-    Bt_TransferZip->setToolTip(QStringLiteral("Cette option ne vaut que pour le national !!"));
+    Bt_TransferZip->setToolTip(
+        QStringLiteral("Envoie le Tetravue créé sur le serveur de la LNA, pour le concours "
+                       "national comme pour les concours régionaux."));
     ancrage->ajouter(Bt_TransferZip, {214, 6, 227, 21}, db);
     Bt_Export = nommer(new QPushButton(QStringLiteral("Exporter le Tetravue"), PanelStatus), "Bt_Export");
     Bt_Export->setToolTip(
@@ -343,14 +359,17 @@ void TFen_PrincipaleZidideror::construireMenu() {
 }
 
 void TFen_PrincipaleZidideror::definirOrdreTabulation() {
-    QList<QWidget *> ordre{Bt_Creer, Nom_Tetravue};
+    // Dans l'ordre où se lit le formulaire : coordonnées, type de compétition, titre, images,
+    // réglages et commandes du centre, puis la barre du bas de gauche à droite. Les aperçus, qu'on
+    // choisit aussi à la souris, viennent en dernier.
+    QList<QWidget *> ordre{Num_Adherent,       Ed_Prenom,           Ed_Nom,      Ed_Mail,
+                           TypeCompetNational, TypeCompetRegionaux, Nom_Tetravue};
     for (const Emplacement &e : m_emplacements)
         ordre << e.Button;
-    ordre << Adapter_LargeurQ1 << SupprimerSeparateursQ1;
+    ordre << Adapter_LargeurQ1 << SupprimerSeparateursQ1 << Bt_Creer << Bt_TesterQ1 << Bt_TransferZip
+          << Bt_Export << Bt_Quitter;
     for (const Emplacement &e : m_emplacements)
         ordre << e.Image;
-    ordre << Bt_TesterQ1 << Bt_Export << Bt_Quitter << Bt_TransferZip << Ed_Mail << Ed_Nom << Ed_Prenom
-          << Num_Adherent << TypeCompetNational << TypeCompetRegionaux;
     for (qsizetype i = 0; i + 1 < ordre.size(); ++i)
         setTabOrder(ordre.at(i), ordre.at(i + 1));
 }
@@ -371,9 +390,10 @@ void TFen_PrincipaleZidideror::FormCreate() {
 bool TFen_PrincipaleZidideror::FormCloseQuery() {
     if (!m_session.DonneAEnregistrer)
         return true;
+    // « Non », qui garde la fenêtre et la saisie, est le bouton par défaut ; Échap revient au même.
     const Dialogues::Reponse r = m_dialogues.poserQuestion(
         QStringLiteral("Outil Tetravue"), QStringLiteral("Vous avez des données non enregistrées."),
-        QStringLiteral("Voulez vous Quitter sans enregistrer ces données ?"));
+        QStringLiteral("Voulez-vous quitter sans enregistrer ces données ?"), Dialogues::Reponse::Non);
     if (r == Dialogues::Reponse::Impossible)
         return true;
     return r == Dialogues::Reponse::Oui;
@@ -455,12 +475,22 @@ void TFen_PrincipaleZidideror::setTypeCompetition(int indice) {
 
 void TFen_PrincipaleZidideror::Bt_AideClick() {
     const QString aide = CheminAide(m_shell.dossierExecutable());
-    // Sans lecteur de PDF ou sans le guide, l'utilisateur doit savoir pourquoi rien ne s'ouvre.
-    if (!m_shell.ouvrirDocument(aide))
-        m_dialogues.afficherMessage(QStringLiteral("Impossible d'ouvrir le guide de l'utilisateur « %1 » : "
-                                                   "vérifiez qu'il est présent et qu'une application sait "
-                                                   "ouvrir les fichiers PDF.")
-                                        .arg(QDir::toNativeSeparators(aide)));
+    // Le bureau lance sans se plaindre un PDF qu'aucune application n'ouvrira : sans lecteur
+    // associé, ou si le lancement échoue (guide absent), le guide se lit dans l'outil.
+    if (m_shell.applicationAssociee(aide) != OperationsShell::ApplicationAssociee::Aucune &&
+        m_shell.ouvrirDocument(aide))
+        return;
+    if (!m_guide) {
+        m_guide = new TFen_Guide(this);
+        m_guide->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_guide->show();
+    m_guide->raise();
+    m_guide->activateWindow();
+}
+
+TFen_Guide *TFen_PrincipaleZidideror::guide() const {
+    return m_guide;
 }
 
 void TFen_PrincipaleZidideror::Apropos1Click() {

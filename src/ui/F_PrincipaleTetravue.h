@@ -30,6 +30,7 @@ class QPushButton;
 class QRadioButton;
 class QWidget;
 class TFen_Diaporama;
+class TFen_Guide;
 
 // Fenêtre principale : elle détient toute la session de l'inscription en cours. Les contrôles
 // gardent les noms de la conception pour que les règles de l'outil s'y lisent directement.
@@ -39,6 +40,8 @@ class TFen_PrincipaleZidideror : public QMainWindow {
 public:
     static constexpr const char *CaptionConception = "Création d'un Tetravue d'après le modèle de la LNA";
     static constexpr int LargeurExterieureMinimale = 720;
+    // Hauteur en dessous de laquelle la fenêtre ne réduit plus les aperçus.
+    static constexpr int HauteurApercuMinimale = 120;
 
     TFen_PrincipaleZidideror(Dialogues &dialogues, OperationsShell &shell, QWidget *parent = nullptr);
     ~TFen_PrincipaleZidideror() override;
@@ -100,6 +103,8 @@ public:
     bool AppliquerDonneesTetravue();
     bool EnregistrerFichierTetravue(const QString &chemin);
     void Bt_AideClick();
+    // Fenêtre du guide ouverte par « Aide Tetravue » faute de lecteur de PDF, tant qu'elle l'est.
+    TFen_Guide *guide() const;
     void Apropos1Click();
     void Bt_TransferZipClick();
 
@@ -171,10 +176,15 @@ private:
     void construireMenu();
     void definirOrdreTabulation();
     void colorerChamp(QLineEdit *champ, bool valide);
+    // Aucun texte saisi et aucune image choisie.
+    bool saisieVide() const;
     // Lie un champ de texte à l'inscription ; chaque changement rafraîchit l'état des commandes.
     void lierChamp(QLineEdit *champ, QString Inscription::*valeur);
     bool filtrerTouche(QObject *objet, QKeyEvent *evenement);
     void signalerErreurImage(const QString &erreur);
+    // L'emplacement retient un chemin sans aperçu : vide, il redevient « Image A »… ; sinon c'est
+    // une photographie enregistrée qu'on n'a pas pu charger, que Créer attendra.
+    void poserCheminSansApercu(int emplacement, const QString &chemin);
     // Notes des emplacements : avertissements d'avant la création (relus sur les photographies)
     // et compte rendu de la dernière création.
     void rafraichirAvertissements();
@@ -216,6 +226,7 @@ private:
     QString m_dernierFichierTetravue;
     QLabel *m_legendeStatut = nullptr;
     QPointer<TFen_Diaporama> m_diaporama;
+    QPointer<TFen_Guide> m_guide;
     bool m_detruite = false;
     bool m_creationEnCours = false;
     bool m_derniereCreationAJour = true;

@@ -31,17 +31,34 @@ bool TFen_PrincipaleZidideror::AppliquerDonneesTetravue() {
     Ed_Nom->setText(lue.nom);
     Ed_Mail->setText(lue.mail);
     Nom_Tetravue->setText(lue.titre);
+    // Une photographie déplacée n'arrête pas l'ouverture : tout ce qui peut l'être est repris, et
+    // l'emplacement garde le chemin enregistré pour qu'« Enregistrer » ne le perde pas.
+    QStringList illisibles;
     for (int i = 0; i < Inscription::NombreEmplacements; ++i) {
+        const QString &chemin = lue.emplacements[i].source;
         QString erreur;
-        if (!AffecterImage(lue.emplacements[i].source, i + 1, &erreur)) {
-            // La suite (emplacements suivants, type, options) garde son état précédent.
-            signalerErreurImage(erreur);
-            return false;
-        }
+        if (chemin.isEmpty() || !AffecterImage(chemin, i + 1, &erreur))
+            poserCheminSansApercu(i + 1, chemin);
+        if (!erreur.isEmpty())
+            illisibles << QStringLiteral("- Image ") + Inscription::Lettre(i) + QStringLiteral(" : ") +
+                              erreur;
     }
     setTypeCompetition(lue.national ? 0 : 1);
     Adapter_LargeurQ1->setChecked(lue.adapterLargeur);
     SupprimerSeparateursQ1->setChecked(lue.supprimerSeparateurs);
+    rafraichirAvertissements();
+    if (!illisibles.isEmpty())
+        m_dialogues.afficherMessage(
+            (illisibles.size() == 1
+                 ? QStringLiteral("Le Tetravue est ouvert, mais une de ses photographies ne peut pas être "
+                                  "chargée :\n")
+                 : QStringLiteral(
+                       "Le Tetravue est ouvert, mais certaines de ses photographies ne peuvent pas "
+                       "être chargées :\n")) +
+                illisibles.join(QLatin1Char('\n')) +
+                QStringLiteral("\n\nLeurs chemins restent ceux du fichier. Choisissez de nouveau ces images "
+                               "avant de créer le Tetravue."),
+            QString(), Dialogues::Icone::Avertissement);
     return true;
 }
 
@@ -71,7 +88,7 @@ void TFen_PrincipaleZidideror::Enregistrer1Click() {
 
 void TFen_PrincipaleZidideror::Enregistrersous1Click() {
     Dialogues::ParametresFichier parametres;
-    parametres.titre = QStringLiteral("Enregistrer les paramètres de votre Tetravu");
+    parametres.titre = QStringLiteral("Enregistrer les paramètres de votre Tetravue");
     parametres.filtre = FiltreTetravue;
     parametres.extensionDefaut = QStringLiteral("tvx");
     parametres.nomFichier =
@@ -85,7 +102,7 @@ void TFen_PrincipaleZidideror::Enregistrersous1Click() {
         const Dialogues::Reponse reponse =
             m_dialogues.poserQuestion(QStringLiteral("Outil Tetravue"), QStringLiteral("Enregistrer Sous..."),
                                       QStringLiteral("Le fichier ") + chemin +
-                                          QStringLiteral(" Existe déjà.\nVoulez vous le remplacer ?"));
+                                          QStringLiteral(" existe déjà.\nVoulez-vous le remplacer ?"));
         // Fermer la question sans répondre ne remplace rien.
         if (reponse == Dialogues::Reponse::Non || reponse == Dialogues::Reponse::Fermee)
             return;
@@ -119,8 +136,8 @@ void TFen_PrincipaleZidideror::OuvrirFichierTetravue(const QString &chemin) {
     // Le fichier ouvert devient le fichier courant : « Enregistrer » y écrit, et non dans celui
     // choisi plus tôt avec « Enregistrer sous... » pour une autre inscription.
     m_session.NomFichierTetravue = chemin;
-    if (lus > 0 && !AppliquerDonneesTetravue())
-        return;
+    if (lus > 0)
+        AppliquerDonneesTetravue();
     InfosChangent();
     m_session.DonneAEnregistrer = false;
 }

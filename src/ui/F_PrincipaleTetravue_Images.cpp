@@ -20,6 +20,8 @@ const char *const TitresDialogue[4] = {
     "Choisissez la quatrième image de votre tetravue",
 };
 
+const QString FiltreImages = QStringLiteral("Images JPEG|*.jpg;*.jpeg;*.jpe|Tous les fichiers|*.*");
+
 bool emplacementValide(int emplacement) {
     return emplacement >= 1 && emplacement <= 4;
 }
@@ -48,7 +50,8 @@ void TFen_PrincipaleZidideror::Bt_ChoisirClick(int emplacement) {
         return;
     Dialogues::ParametresFichier parametres;
     parametres.titre = QString::fromUtf8(TitresDialogue[emplacement - 1]);
-    parametres.filtre = QStringLiteral("Images jpg|*.jpg|Tous les fichiers|*.*");
+    // Toutes les extensions d'un JPEG ; la boîte ne tient pas compte de la casse (« .JPG »).
+    parametres.filtre = FiltreImages;
     parametres.extensionDefaut = QStringLiteral("jpg");
     parametres.nomFichier = m_dernierFichierImage;
     const std::optional<QString> fichier = m_dialogues.choisirFichierAOuvrir(parametres);
@@ -90,12 +93,40 @@ bool TFen_PrincipaleZidideror::AffecterImage(const QString &chemin, int emplacem
     return true;
 }
 
+void TFen_PrincipaleZidideror::poserCheminSansApercu(int emplacement, const QString &chemin) {
+    if (!emplacementValide(emplacement))
+        return;
+    Emplacement &e = m_emplacements[emplacement - 1];
+    Inscription::Emplacement &modele = m_session.inscription.emplacements[emplacement - 1];
+    modele.source = chemin;
+    modele.apercu = QImage();
+    modele.traitement.clear();
+    m_anticipees->oublier(emplacement - 1);
+    e.Image->setApercu(QImage());
+    e.Lb->setText(chemin.isEmpty() ? QStringLiteral("Image ") + Inscription::Lettre(emplacement - 1)
+                                   : QFileInfo(chemin).fileName());
+    e.Lb->setToolTip(chemin);
+    e.Image->setToolTip(chemin);
+}
+
 void TFen_PrincipaleZidideror::rafraichirAvertissements() {
     std::array<QString, 4> sources;
     for (int i = 0; i < 4; ++i)
         sources[i] = m_session.inscription.emplacements[i].source;
     for (QStringList &a : m_avertissements)
         a.clear();
+    for (int i = 0; i < 4; ++i) {
+        const Inscription::Emplacement &e = m_session.inscription.emplacements[i];
+        // Chemin gardé d'une photographie qu'on n'a pas pu charger (ouverture d'un .tvx).
+        if (!e.source.isEmpty() && e.apercu.isNull())
+            m_avertissements[i]
+                << (QFileInfo::exists(e.source)
+                        ? QStringLiteral("La photographie de l'image %1 ne peut pas être lue : choisissez-la "
+                                         "de nouveau.")
+                        : QStringLiteral("La photographie de l'image %1 est introuvable : choisissez-la de "
+                                         "nouveau."))
+                       .arg(Inscription::Lettre(i));
+    }
     for (const AvertissementPhoto &a : ConstructionTetravue::AvertissementsAvantCreation(sources))
         m_avertissements[a.image] << a.texte;
     afficherNotes();

@@ -4,6 +4,7 @@
 #include "builder/ConstructionTetravue.h"
 #include "builder/PreparationsAnticipees.h"
 #include "inscription/FiltresSaisie.h"
+#include "platform/Dialogues.h"
 #include "ui/widgets/ImageApercu.h"
 
 #include <QAction>
@@ -106,7 +107,27 @@ void TFen_PrincipaleZidideror::creationTerminee() {
     Bt_Export->setEnabled(true);
 }
 
+bool TFen_PrincipaleZidideror::saisieVide() const {
+    const Inscription &i = m_session.inscription;
+    for (const QString *texte : {&i.numeroAdherent, &i.prenom, &i.nom, &i.mail, &i.titre})
+        if (!texte->isEmpty())
+            return false;
+    for (const Inscription::Emplacement &e : i.emplacements)
+        if (!e.source.isEmpty())
+            return false;
+    return true;
+}
+
 void TFen_PrincipaleZidideror::Bt_EffacerQ1Click() {
+    // Effacer une saisie non enregistrée demande confirmation, comme la fermeture ; une saisie
+    // déjà vide n'a rien à perdre.
+    if (m_session.DonneAEnregistrer && !saisieVide()) {
+        const Dialogues::Reponse r = m_dialogues.poserQuestion(
+            QStringLiteral("Outil Tetravue"), QStringLiteral("Vous avez des données non enregistrées."),
+            QStringLiteral("Voulez-vous les effacer sans les enregistrer ?"), Dialogues::Reponse::Non);
+        if (r != Dialogues::Reponse::Oui && r != Dialogues::Reponse::Impossible)
+            return;
+    }
     for (QLineEdit *champ : {Ed_Nom, Ed_Prenom, Ed_Mail, Num_Adherent, Nom_Tetravue})
         champ->setText(QString());
     for (int i = 0; i < 4; ++i) {

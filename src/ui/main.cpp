@@ -1,19 +1,14 @@
-#include "platform/IdentiteApplication.h"
 #include "platform/OperationsShell.h"
-#include "platform/TraductionsFrancaises.h"
 #include "ui/DialoguesQt.h"
 #include "ui/F_PrincipaleTetravue.h"
-#include "ui/StyleVezadizo.h"
+#include "ui/PreparationApplication.h"
 
 #include <QApplication>
 #include <QTimer>
 
 int main(int argc, char *argv[]) {
     QApplication application(argc, argv);
-    IdentiteApplication::appliquer();
-    QApplication::setApplicationDisplayName(QStringLiteral("Outil Tetravue"));
-    TraductionsFrancaises::installer(application);
-    StyleVezadizo::appliquer(application);
+    PreparationApplication::preparer(application);
 
     DialoguesQt dialogues;
     OperationsShell shell;

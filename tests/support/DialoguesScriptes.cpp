@@ -8,8 +8,8 @@ void DialoguesScriptes::afficherMessage(const QString &texte, const QString &tit
 }
 
 Dialogues::Reponse DialoguesScriptes::poserQuestion(const QString &titreFenetre, const QString &instruction,
-                                                    const QString &contenu) {
-    questions << Question{titreFenetre, instruction, contenu};
+                                                    const QString &contenu, Reponse parDefaut) {
+    questions << Question{titreFenetre, instruction, contenu, parDefaut};
     return reponses.isEmpty() ? Reponse::Impossible : reponses.dequeue();
 }
 

@@ -19,6 +19,7 @@ public:
         QString titreFenetre;
         QString instruction;
         QString contenu;
+        Reponse parDefaut = Reponse::Oui;
     };
 
     QList<Message> messages;
@@ -37,8 +38,8 @@ public:
     std::function<void(const Message &)> surMessage;
 
     void afficherMessage(const QString &texte, const QString &titre, Icone icone) override;
-    Reponse poserQuestion(const QString &titreFenetre, const QString &instruction,
-                          const QString &contenu) override;
+    Reponse poserQuestion(const QString &titreFenetre, const QString &instruction, const QString &contenu,
+                          Reponse parDefaut = Reponse::Oui) override;
     std::optional<QString> choisirFichierAOuvrir(const ParametresFichier &parametres) override;
     std::optional<QString> choisirFichierAEnregistrer(const ParametresFichier &parametres) override;
     std::optional<QString> choisirDossier(const QString &dossierInitial) override;
