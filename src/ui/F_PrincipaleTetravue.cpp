@@ -470,6 +470,7 @@ void TFen_PrincipaleZidideror::ouvrirTransfert(const QString &codeRegion, const 
     TFen_FTPZip transfert(this, m_session.RepertoireDestination, m_dialogues, m_constantes,
                           m_session.inscription);
     transfert.setNumUR(codeRegion);
+    transfert.setJournalEnvois(m_session.journalEnvois());
     transfert.LeFichierZip = cheminPaquet;
     transfert.exec();
 }

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QTcpSocket>
 
+#include <signal.h>
+
 ServeurFTPTest::~ServeurFTPTest() {
     arreter();
 }
@@ -36,6 +38,12 @@ bool ServeurFTPTest::demarrer(const Options &options) {
         arguments << QStringLiteral("--dossier") << dossier;
     if (options.sansMlsd)
         arguments << QStringLiteral("--sans-mlsd");
+    for (const QString &dossier : options.dossiersProteges)
+        arguments << QStringLiteral("--protege") << dossier;
+    if (options.debitMax > 0)
+        arguments << QStringLiteral("--debit") << QString::number(options.debitMax);
+    if (options.quota > 0)
+        arguments << QStringLiteral("--quota") << QString::number(options.quota);
 
     // Le python de Debian, où vit pyftpdlib, jamais celui du PATH.
     m_processus.setProgram(QStringLiteral("/usr/bin/python3"));
@@ -73,7 +81,22 @@ bool ServeurFTPTest::demarrer(const Options &options) {
     return true;
 }
 
+void ServeurFTPTest::tuer() {
+    if (m_processus.state() != QProcess::NotRunning) {
+        m_processus.kill();
+        m_processus.waitForFinished(3000);
+    }
+    arreter();
+}
+
+void ServeurFTPTest::suspendre(bool fige) {
+    if (m_processus.state() != QProcess::NotRunning)
+        ::kill(static_cast<pid_t>(m_processus.processId()), fige ? SIGSTOP : SIGCONT);
+}
+
 void ServeurFTPTest::arreter() {
+    // Un serveur figé n'entendrait pas qu'on l'arrête.
+    suspendre(false);
     if (m_processus.state() != QProcess::NotRunning) {
         // Fermer l'entrée standard suffit ; SIGTERM puis SIGKILL en secours.
         m_processus.closeWriteChannel();

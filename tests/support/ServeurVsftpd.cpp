@@ -274,6 +274,16 @@ void ServeurVsftpd::tuer() {
     m_port = 0;
 }
 
+void ServeurVsftpd::suspendre(bool fige) {
+    if (m_processus.state() == QProcess::NotRunning)
+        return;
+    const qint64 pid = m_processus.processId();
+    QList<qint64> tous = descendants(pid);
+    tous << pid;
+    for (const qint64 processus : tous)
+        ::kill(static_cast<pid_t>(processus), fige ? SIGSTOP : SIGCONT);
+}
+
 QString ServeurVsftpd::cheminLocal(const QString &cheminFTP) const {
     if (!m_etat)
         return {};

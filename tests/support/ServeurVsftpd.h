@@ -43,6 +43,9 @@ public:
     // compris : le client voit ses connexions coupées comme par une panne du serveur.
     void tuer();
     void arreter() { tuer(); }
+    // Fige le serveur et ses sessions (SIGSTOP), ou les relance (SIGCONT) : un serveur bloqué qui
+    // garde ses connexions ouvertes sans plus rien lire ni répondre.
+    void suspendre(bool fige);
 
     bool enMarche() const { return m_processus.state() == QProcess::Running && m_port != 0; }
     qint64 pid() const { return m_processus.processId(); }

@@ -302,6 +302,8 @@ void SessionFTP::traiterReponse(const ReponseFTP &reponse) {
         return;
     case Attente::Abor:
         // Une réponse à la commande abandonnée (quand elle n'était pas venue), puis celle d'ABOR.
+        if (m_reponsesAbor == 2 && !m_preliminaireRecu && !reponse.estPositive())
+            m_refusSansPreliminaire = true;
         if (--m_reponsesAbor > 0) {
             m_delai.start(m_delais.reponseMs);
             return;
@@ -482,6 +484,7 @@ bool SessionFTP::renommer(const QString &ancien, const QString &nouveau) {
     if (!debuterOperation(Operation::Renommage))
         return false;
     m_nouveauNom = nouveau;
+    m_cibleRefusee = false;
     commandeSimple(QStringLiteral("RNFR"), ancien, Attente::Rnfr,
                    QStringLiteral("Renommage de %1 en %2").arg(ancien, nouveau));
     return true;
@@ -546,10 +549,12 @@ void SessionFTP::repondreCommande(const ReponseFTP &reponse) {
         return;
     }
     default:
-        if (reponse.estPositive())
+        if (reponse.estPositive()) {
             finir(true);
-        else
-            echouer(QStringLiteral("%1 : le serveur FTP a répondu « %2 ».").arg(m_quoi, texte));
+            return;
+        }
+        m_cibleRefusee = m_attente == Attente::Rnto;
+        echouer(QStringLiteral("%1 : le serveur FTP a répondu « %2 ».").arg(m_quoi, texte));
         return;
     }
 }
@@ -602,10 +607,13 @@ bool SessionFTP::ouvrirTransfert(const QString &verbe, const QString &nom) {
     m_nom = nom;
     m_reponseFinale.reset();
     m_preliminaireRecu = false;
+    m_transfertDemande = false;
+    m_refusSansPreliminaire = false;
     m_finSource = false;
     m_abandonne = false;
     m_intervalleVidage = 0;
     m_ecrits = 0;
+    m_prisVu = 0;
     m_total = 0;
     m_tempsLecture = 0;
     m_liste.clear();
@@ -655,6 +663,7 @@ void SessionFTP::repondreTransfert(const ReponseFTP &reponse) {
             return;
         }
         m_horloge.start();
+        m_transfertDemande = true;
         envoyerCommande(m_verbe, m_nom, Attente::OuvertureTransfert);
         return;
     case Attente::OuvertureTransfert:
@@ -673,6 +682,7 @@ void SessionFTP::repondreTransfert(const ReponseFTP &reponse) {
             return;
         }
         fermerDonnees();
+        m_refusSansPreliminaire = !m_preliminaireRecu;
         if (m_abandonne)
             echouer(m_erreur);
         else if (!m_preliminaireRecu)
@@ -798,8 +808,11 @@ void SessionFTP::annoncerPris() {
     if (m_attente != Attente::Donnees || m_operation != Operation::Envoi || !m_donnees)
         return;
     const qint64 pris = m_ecrits - m_donnees->bytesToWrite() - octetsNonAcquittes(m_donnees);
-    if (pris > m_total)
+    // Le délai d'inactivité ne repart que si le serveur a pris quelque chose de neuf.
+    if (pris > m_prisVu) {
+        m_prisVu = pris;
         m_delai.start(m_delais.donneesMs);
+    }
     const QPointer<SessionFTP> vivante(this);
     while (pris > m_total) {
         const qint64 taille = qMin(TailleBloc, pris - m_total);

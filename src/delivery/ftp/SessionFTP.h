@@ -132,9 +132,12 @@ public:
     // La dernière connexion a échoué parce que le serveur a refusé le compte ou le mot de passe
     // (et non parce qu'il était injoignable).
     bool identificationRefusee() const { return m_identificationRefusee; }
-    // Le serveur a accepté la dernière commande de transfert (réponse préliminaire) : un envoi
-    // manqué a pu laisser un fichier partiel sous son nom.
-    bool transfertEntame() const { return m_preliminaireRecu; }
+    // La dernière commande de transfert est partie et le serveur ne l'a pas refusée d'emblée : un
+    // envoi manqué a pu laisser un fichier partiel sous son nom.
+    bool fichierPeutExister() const { return m_transfertDemande && !m_refusSansPreliminaire; }
+    // Le dernier renommage a été refusé au nouveau nom (RNTO), l'ancien ayant été accepté : souvent
+    // un serveur qui ne remplace pas un fichier existant.
+    bool cibleRefusee() const { return m_cibleRefusee; }
 
     QString chemin() const { return m_chemin; }
     qint64 tailleDistante() const { return m_taille; }
@@ -230,15 +233,19 @@ private:
     QString m_verbe;
     QString m_nom;
     QString m_nouveauNom;
+    bool m_cibleRefusee = false;
 
     // Transfert en cours.
     QPointer<QIODevice> m_source;
     bool m_preliminaireRecu = false;
+    bool m_transfertDemande = false;      // la commande de transfert est partie
+    bool m_refusSansPreliminaire = false; // refusée sans réponse préliminaire : rien de créé
     bool m_finSource = false;
     bool m_abandonne = false;
     int m_reponsesAbor = 0;
     int m_intervalleVidage = 0;
     qint64 m_ecrits = 0; // confiés à la connexion de données (envoi)
+    qint64 m_prisVu = 0; // pris par le réseau au dernier coup d'œil
     qint64 m_total = 0;  // annoncés : pris par le réseau (envoi) ou reçus
     qint64 m_tempsLecture = 0;
     QElapsedTimer m_horloge;
