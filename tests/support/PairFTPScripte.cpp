@@ -152,7 +152,7 @@ void PairFTPScripte::traiter(const QString &ligne) {
             repondre("550 Impossible de créer un fichier qui existe déjà.\r\n");
             return;
         }
-        if (faute == Faute::RntoRefuse && cheminAbsolu(argument).endsWith(QLatin1String(".zip"))) {
+        if (faute == Faute::RntoRefuse && m_aRenommer.endsWith(QLatin1String(".envoi"))) {
             repondre("553 Nom refusé.\r\n");
             return;
         }

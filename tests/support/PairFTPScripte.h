@@ -35,7 +35,7 @@ public:
         TailleFausse,         // SIZE annonce un octet de moins que reçu
         DonneesAutreAdresse,  // ouvre la connexion de données depuis 127.0.0.2
         RntoSurExistant,      // refuse de renommer par-dessus un fichier existant (550), comme IIS
-        RntoRefuse,           // refuse tout RNTO vers le nom final (553)
+        RntoRefuse,           // refuse de renommer un fichier qui vient d'être envoyé (553)
     };
     Q_ENUM(Faute)
 
