@@ -64,6 +64,16 @@ ConstantesDeploiement constantes(const ServeurFTPTest *ftp, quint16 portSmtp) {
     return c;
 }
 
+// Un pair FTP scripté à la place du serveur de la fédération.
+ConstantesDeploiement constantesPair(const PairFTPScripte &pair) {
+    ConstantesDeploiement c = constantes(nullptr, 0);
+    c.ftpHote = QStringLiteral("127.0.0.1");
+    c.ftpPort = pair.port();
+    c.ftpCompte = pair.utilisateur;
+    c.ftpMotDePasse = pair.motDePasse;
+    return c;
+}
+
 // L'inscription que la fenêtre principale remet au transfert.
 Inscription inscriptionDuTransfert() {
     Inscription i;
@@ -291,11 +301,7 @@ void TestTransfert::fautesPendantLEnvoi() {
     for (int i = 0; i < contenu.size(); ++i)
         contenu[i] = char(i * 13 + i / 4096);
     FabriqueJpeg::Ecrire(paquet, contenu);
-    ConstantesDeploiement c = constantes(nullptr, 0);
-    c.ftpHote = QStringLiteral("127.0.0.1");
-    c.ftpPort = pair.port();
-    c.ftpCompte = pair.utilisateur;
-    c.ftpMotDePasse = pair.motDePasse;
+    ConstantesDeploiement c = constantesPair(pair);
     // Délais courts : les fautes d'attente du pair se concluent en une seconde et demie.
     c.delaisFTP.reponseMs = 1500;
     c.delaisFTP.ouvertureDonneesMs = 1500;
@@ -466,11 +472,7 @@ void TestTransfert::annuler() {
     DialoguesScriptes dialogues;
     const QString paquet = travail.filePath(QStringLiteral("1234567890.zip"));
     FabriqueJpeg::Ecrire(paquet, QByteArray(200'000, 'z'));
-    ConstantesDeploiement c = constantes(nullptr, 0);
-    c.ftpHote = QStringLiteral("127.0.0.1");
-    c.ftpPort = pair.port();
-    c.ftpCompte = pair.utilisateur;
-    c.ftpMotDePasse = pair.motDePasse;
+    ConstantesDeploiement c = constantesPair(pair);
     TFen_FTPZip dialogue(nullptr, travail.path(), dialogues, c, inscriptionDuTransfert());
     dialogue.setNumUR(QStringLiteral("12"));
     dialogue.LeFichierZip = paquet;

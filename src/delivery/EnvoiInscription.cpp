@@ -28,6 +28,21 @@ EnvoiInscription::VerdictAvis::Issue issueDuRefus(TSmtpRequest requete) {
     }
 }
 
+// Un échec de l'envoi en quelques mots, pour le journal.
+QString motDuVerdict(EnvoiInscription::Verdict::Issue issue) {
+    using I = EnvoiInscription::Verdict::Issue;
+    switch (issue) {
+    case I::ServeurInjoignable:
+        return QStringLiteral("serveur injoignable");
+    case I::IdentificationRefusee:
+        return QStringLiteral("identification refusée");
+    case I::DossierInaccessible:
+        return QStringLiteral("dossier inaccessible");
+    default:
+        return QStringLiteral("envoi impossible");
+    }
+}
+
 // La réponse du relais à la requête refusée ; le texte du client quand la faute est de son côté
 // (un mécanisme refusé d'emblée garde ainsi la vraie réponse du relais plutôt que le texte fixe).
 QString reponseDuRelais(const TSmtpCli &client, quint16 code) {
@@ -548,28 +563,13 @@ void EnvoiInscription::noterAuJournal() {
     const auto avecDetail = [](const QString &quoi, const QString &detail) {
         return detail.isEmpty() ? quoi : quoi + QStringLiteral(" (") + detail + QLatin1Char(')');
     };
-    switch (m_verdict.issue) {
-    case Verdict::Issue::Transfere:
-    case Verdict::Issue::TransfereSansAvis:
+    if (m_verdict.surLeServeur())
         entree.envoi =
             m_avisRenvoye ? QStringLiteral("déjà transféré, avis renvoyé") : QStringLiteral("transféré");
-        break;
-    case Verdict::Issue::ServeurInjoignable:
-        entree.envoi = avecDetail(QStringLiteral("serveur injoignable"), m_verdict.detail);
-        break;
-    case Verdict::Issue::IdentificationRefusee:
-        entree.envoi = avecDetail(QStringLiteral("identification refusée"), m_verdict.detail);
-        break;
-    case Verdict::Issue::DossierInaccessible:
-        entree.envoi = avecDetail(QStringLiteral("dossier inaccessible"), m_verdict.detail);
-        break;
-    case Verdict::Issue::EnvoiImpossible:
-        entree.envoi = avecDetail(QStringLiteral("envoi impossible"), m_verdict.detail);
-        break;
-    case Verdict::Issue::Annule:
+    else if (m_verdict.issue == Verdict::Issue::Annule)
         entree.envoi = QStringLiteral("annulé");
-        break;
-    }
+    else
+        entree.envoi = avecDetail(motDuVerdict(m_verdict.issue), m_verdict.detail);
     if (m_verdict.temporaireRestant)
         entree.envoi += QStringLiteral(", fichier temporaire resté sur le serveur");
     if (!m_verdict.avisDemande)
