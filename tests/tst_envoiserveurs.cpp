@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -76,6 +77,7 @@ public:
     void tuer() { m_v ? m_v->tuer() : m_p->tuer(); }
     void suspendre(bool fige) { m_v ? m_v->suspendre(fige) : m_p->suspendre(fige); }
     bool enMarche() const { return m_v ? m_v->enMarche() : m_p->enMarche(); }
+    QList<qint64> processus() const { return m_v ? m_v->processus() : QList<qint64>{m_p->pid()}; }
     // Les entrées d'un dossier du serveur, tant qu'il les montre.
     QStringList entrees(const QString &dossierFTP) const {
         return QDir(cheminLocal(dossierFTP)).entryList(QDir::Files | QDir::Hidden, QDir::Name);
@@ -102,6 +104,30 @@ QByteArray empreinte(const QByteArray &octets) {
 qint64 taille(const QString &chemin) {
     const QFileInfo info(chemin);
     return info.exists() ? info.size() : -1;
+}
+
+// Ce que le système du serveur a reçu pour lui sans qu'il l'ait encore lu : la file de réception
+// de ses sockets TCP (/proc/net/tcp, reliée à ses processus par les numéros d'inode).
+qint64 enAttenteDeLecture(const QList<qint64> &processus) {
+    QSet<QByteArray> inodes;
+    for (const qint64 pid : processus) {
+        const QString dossier = QStringLiteral("/proc/%1/fd").arg(pid);
+        for (const QString &fd : QDir(dossier).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+            const QString cible = QFile::symLinkTarget(dossier + QLatin1Char('/') + fd);
+            if (cible.contains(QLatin1String("socket:[")))
+                inodes << cible.section(QLatin1Char('['), 1).chopped(1).toLatin1();
+        }
+    }
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return 0;
+    qint64 total = 0;
+    for (const QByteArray &ligne : table.readAll().split('\n')) {
+        const QList<QByteArray> champs = ligne.simplified().split(' ');
+        if (champs.size() > 9 && inodes.contains(champs.at(9)))
+            total += champs.at(4).mid(champs.at(4).indexOf(':') + 1).toLongLong(nullptr, 16);
+    }
+    return total;
 }
 
 // Ce que fait le test pendant l'envoi, une fois que le serveur a écrit assez du fichier temporaire.
@@ -205,11 +231,14 @@ void TestEnvoiServeurs::envois() {
     QFile::remove(journal);
     envoi.setJournal(journal);
 
-    // Ce que la barre dit, comparé à ce que le serveur a vraiment écrit au même instant.
+    // Ce que la barre dit, comparé à ce que la machine du serveur a vraiment reçu au même instant :
+    // ce qu'il a écrit, plus ce que son système garde pour lui avant qu'il le lise.
     qint64 avanceMax = 0;
     QStringList suite;
     connect(&envoi, &EnvoiInscription::progression, &envoi, [&](quint32 p, quint32, qint64 envoyes, qint64) {
-        avanceMax = qMax(avanceMax, envoyes - qMax<qint64>(0, taille(serveur.cheminLocal(temporaire))));
+        const qint64 recu = qMax<qint64>(0, taille(serveur.cheminLocal(temporaire))) +
+                            enAttenteDeLecture(serveur.processus());
+        avanceMax = qMax(avanceMax, envoyes - recu);
         if (p == 100)
             suite << QStringLiteral("100 %");
     });
@@ -269,9 +298,9 @@ void TestEnvoiServeurs::envois() {
         QCOMPARE(serveur.entrees(dossier), QStringList{QStringLiteral("0123456789.zip")});
         QCOMPARE(suite.mid(suite.indexOf(QStringLiteral("100 %"))),
                  (QStringList{QStringLiteral("100 %"), EnvoiInscription::LegendeVerification}));
-        // La barre suit ce que le serveur a reçu, au tampon borné près (et à ce que son système
-        // garde pour lui avant de l'écrire) : jamais plusieurs Mo d'avance.
-        QVERIFY2(avanceMax <= 1024 * 1024, qPrintable(QString::number(avanceMax)));
+        // La barre suit ce que le serveur a reçu, au tampon de lecture du serveur près : jamais
+        // tout ce que nos tampons gardent encore.
+        QVERIFY2(avanceMax <= 256 * 1024, qPrintable(QString::number(avanceMax)));
     } else {
         // Rien sous le nom final que l'envoi précédent, entier.
         QCOMPARE(QFileInfo::exists(serveur.cheminLocal(final)), dossierPresent);

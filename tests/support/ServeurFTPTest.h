@@ -41,6 +41,7 @@ public:
     void suspendre(bool fige);
 
     bool enMarche() const { return m_processus.state() == QProcess::Running && m_port != 0; }
+    qint64 pid() const { return m_processus.processId(); }
     QString hote() const { return QStringLiteral("127.0.0.1"); }
     quint16 port() const { return m_port; }
     QString utilisateur() const { return m_options.utilisateur; }

@@ -274,14 +274,16 @@ void ServeurVsftpd::tuer() {
     m_port = 0;
 }
 
-void ServeurVsftpd::suspendre(bool fige) {
+QList<qint64> ServeurVsftpd::processus() const {
     if (m_processus.state() == QProcess::NotRunning)
-        return;
+        return {};
     const qint64 pid = m_processus.processId();
-    QList<qint64> tous = descendants(pid);
-    tous << pid;
-    for (const qint64 processus : tous)
-        ::kill(static_cast<pid_t>(processus), fige ? SIGSTOP : SIGCONT);
+    return descendants(pid) << pid;
+}
+
+void ServeurVsftpd::suspendre(bool fige) {
+    for (const qint64 un : processus())
+        ::kill(static_cast<pid_t>(un), fige ? SIGSTOP : SIGCONT);
 }
 
 QString ServeurVsftpd::cheminLocal(const QString &cheminFTP) const {
