@@ -6,6 +6,7 @@
 #include <QTcpSocket>
 
 #include <signal.h>
+#include <sys/prctl.h>
 
 ServeurFTPTest::~ServeurFTPTest() {
     arreter();
@@ -49,6 +50,8 @@ bool ServeurFTPTest::demarrer(const Options &options) {
     m_processus.setProgram(QStringLiteral("/usr/bin/python3"));
     m_processus.setArguments(arguments);
     m_processus.setProcessChannelMode(QProcess::SeparateChannels);
+    // Un serveur figé n'entend pas la fermeture de son entrée : il meurt quand même avec le test.
+    m_processus.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
     m_processus.start();
     if (!m_processus.waitForStarted(5000)) {
         m_erreur = QStringLiteral("/usr/bin/python3 ne démarre pas : ") + m_processus.errorString();
