@@ -1,6 +1,7 @@
-// Débit d'envoi FTP : notre client (mode actif, événements de progression par bloc de 4096
-// octets) face à curl en mode actif (--ftp-port -), vers le même serveur pyftpdlib sur la
-// boucle locale, dans la même exécution. Objectif : au moins 0,8 fois le débit de curl.
+// Débit d'envoi FTP : notre client (mode actif, tampon d'envoi du système borné, événements de
+// progression par bloc de 4096 octets acquittés par le serveur) face à curl en mode actif
+// (--ftp-port -), vers le même serveur pyftpdlib sur la boucle locale, dans la même exécution.
+// Objectif : au moins 0,8 fois le débit de curl, avec un événement par bloc.
 //
 // bench_ftp [taille en Mio = 50] [nombre de passes = 3]
 #include "delivery/ftp/TClientFTP.h"

@@ -1,5 +1,6 @@
 #include "CommandesCli.h"
 #include "CommandeDiaporama.h"
+#include "InterruptionConsole.h"
 
 #include "about/FileVersionInfo.h"
 #include "builder/ApercuJpeg.h"
@@ -88,20 +89,25 @@ const QString UsagePaquet = QStringLiteral(
 
 const QString UsageEnvoyer = QStringLiteral(
     "Usage : tetravue-cli envoyer [--regionaux] [--dossier TRAVAIL] [--deploiement FICHIER]\n"
+    "        tetravue-cli envoyer --avis-seul [--dossier TRAVAIL] [--deploiement FICHIER]\n"
     "\n"
     "Emballe le dernier Tetravue créé dans son paquet ZIP et l'envoie sur le serveur de la LNA, dans\n"
     "le dossier de la région : /UR00 pour le national, /UR suivi des deux premiers chiffres du numéro\n"
-    "d'adhérent pour les concours régionaux. Un envoi précédent du même adhérent est remplacé. Après un\n"
-    "envoi national, un avis par courriel prévient la fédération.\n"
+    "d'adhérent pour les concours régionaux. Le paquet part sous un nom temporaire et ne remplace un\n"
+    "envoi précédent du même adhérent qu'une fois arrivé entier. Après un envoi national, un avis par\n"
+    "courriel prévient la fédération. Chaque tentative est notée dans Documents/Tetravue/envois.txt.\n"
     "\n"
     "  --regionaux            envoi pour les concours régionaux (sinon : le type choisi à la création)\n"
+    "  --avis-seul            renvoie seulement l'avis par courriel d'un envoi national déjà fait\n"
     "  --dossier TRAVAIL      dossier de travail (par défaut : Documents/Tetravue/Temp)\n"
     "  --deploiement FICHIER  serveur FTP, relais SMTP et délais lus dans un fichier JSON, à la place\n"
     "                         de ceux de la construction\n"
     "  --aide                 affiche cette aide\n"
     "\n"
-    "Sur un terminal, une ligne montre l'avancement et le débit. Le code de sortie vaut 0 seulement\n"
-    "quand le serveur a confirmé tout le paquet et, pour le national, que le relais a accepté l'avis.\n");
+    "Sur un terminal, une ligne montre l'avancement et le débit ; Ctrl+C annule l'envoi sans rien\n"
+    "remplacer sur le serveur. Le code de sortie vaut 0 seulement quand le serveur a confirmé tout le\n"
+    "paquet et, pour le national, que le relais a accepté l'avis ; 1 pour un échec (l'avis manqué\n"
+    "compris), 2 pour une commande mal formée, 130 pour un envoi annulé par Ctrl+C.\n");
 
 // Une ligne de commande découpée : options à valeur, options seules et arguments restants.
 struct LigneCommande {
@@ -475,14 +481,45 @@ private:
     QElapsedTimer m_dernierAffichage;
 };
 
+// Journal des envois : Documents/Tetravue/envois.txt, quel que soit le dossier de travail.
+QString journalEnvois(const OperationsShell &shell) {
+    const QString documents = shell.dossierDocuments();
+    return documents.isEmpty() ? QString() : documents + QStringLiteral("/Tetravue/envois.txt");
+}
+
+// L'avis seul, pour le dernier Tetravue déjà envoyé au national.
+int renvoyerAvis(EnvoiInscription &envoi, const Inscription &inscription, Sorties &s) {
+    std::optional<EnvoiInscription::VerdictAvis> avis;
+    QEventLoop boucle;
+    QObject::connect(&envoi, &EnvoiInscription::verdictAvis, &boucle,
+                     [&](const EnvoiInscription::VerdictAvis &v) {
+                         avis = v;
+                         boucle.quit();
+                     });
+    s.sortie << EnvoiInscription::LegendeAvis << Qt::endl;
+    envoi.envoyerAvis(inscription);
+    if (!avis)
+        boucle.exec();
+    if (avis->accepte()) {
+        s.sortie << avis->texte() << Qt::endl;
+        return Succes;
+    }
+    return s.echec(avis->texte());
+}
+
 int envoyer(const QStringList &arguments, Sorties &s, const OperationsShell &shell) {
     LigneCommande ligne;
     if (const std::optional<int> fin =
             lireLigne(arguments, {QStringLiteral("dossier"), QStringLiteral("deploiement")},
-                      {QStringLiteral("regionaux")}, UsageEnvoyer, s, ligne))
+                      {QStringLiteral("regionaux"), QStringLiteral("avis-seul")}, UsageEnvoyer, s, ligne))
         return *fin;
     if (!ligne.positionnels.isEmpty())
         return s.usage(QStringLiteral("Argument inattendu : %1").arg(ligne.positionnels.constFirst()),
+                       UsageEnvoyer);
+    const bool avisSeul = ligne.drapeaux.contains(QStringLiteral("avis-seul"));
+    if (avisSeul && ligne.drapeaux.contains(QStringLiteral("regionaux")))
+        return s.usage(QStringLiteral("L'avis par courriel ne concerne que le national : --avis-seul et "
+                                      "--regionaux ne vont pas ensemble."),
                        UsageEnvoyer);
 
     ConstantesDeploiement constantes = ConstantesDeploiement::compilees();
@@ -503,6 +540,16 @@ int envoyer(const QStringList &arguments, Sorties &s, const OperationsShell &she
     if (ligne.drapeaux.contains(QStringLiteral("regionaux")))
         inscription.national = false;
     const QString region = inscription.codeRegion();
+
+    EnvoiInscription envoi(constantes);
+    envoi.setJournal(journalEnvois(shell));
+    if (avisSeul) {
+        if (region != QStringLiteral("00"))
+            return s.echec(QStringLiteral("Le dernier Tetravue créé est régional (dossier /UR%1) : il n'y a "
+                                          "pas d'avis par courriel à envoyer.")
+                               .arg(region));
+        return renvoyerAvis(envoi, inscription, s);
+    }
     s.sortie << (region == QStringLiteral("00")
                      ? QStringLiteral("Concours national : envoi dans /UR00.")
                      : QStringLiteral("Concours régional : envoi dans /UR%1.").arg(region))
@@ -527,11 +574,19 @@ int envoyer(const QStringList &arguments, Sorties &s, const OperationsShell &she
                                 1)
              << QStringLiteral(" Moctets)") << Qt::endl;
 
-    EnvoiInscription envoi(constantes);
     LigneAvancement avancement(s.sortie, ::isatty(STDOUT_FILENO) == 1);
     std::optional<EnvoiInscription::Verdict> verdict;
-    std::optional<EnvoiInscription::VerdictAvis> avis;
     QEventLoop boucle;
+    // Ctrl+C annule l'envoi comme le bouton « Annuler » de la fenêtre : rien n'est remplacé.
+    InterruptionConsole interruption;
+    QObject::connect(&interruption, &InterruptionConsole::interrompu, &envoi, [&] {
+        if (!envoi.annuler()) {
+            avancement.finir();
+            s.erreur << QStringLiteral("Le paquet prend déjà sa place sur le serveur : l'envoi ne peut plus "
+                                       "être annulé.")
+                     << Qt::endl;
+        }
+    });
     QObject::connect(&envoi, &EnvoiInscription::etatConnexion, &envoi,
                      [&](EnvoiInscription::Connexion etat, const QString &texte) {
                          if (etat != EnvoiInscription::Connexion::Fermee) {
@@ -542,12 +597,14 @@ int envoyer(const QStringList &arguments, Sorties &s, const OperationsShell &she
     QObject::connect(
         &envoi, &EnvoiInscription::progression, &envoi,
         [&](quint32 pourcentage, quint32, qint64 envoyes) { avancement.montrer(pourcentage, envoyes); });
-    QObject::connect(&envoi, &EnvoiInscription::messageAvis, &envoi, [&](const QString &texte) {
+    QString derniereLegende;
+    QObject::connect(&envoi, &EnvoiInscription::legende, &envoi, [&](const QString &texte) {
+        if (texte == derniereLegende)
+            return;
+        derniereLegende = texte;
         avancement.finir();
-        s.erreur << QString(texte).replace(QLatin1Char('\n'), QLatin1Char(' ')) << Qt::endl;
+        s.sortie << texte << Qt::endl;
     });
-    QObject::connect(&envoi, &EnvoiInscription::verdictAvis, &envoi,
-                     [&](const EnvoiInscription::VerdictAvis &v) { avis = v; });
     QObject::connect(&envoi, &EnvoiInscription::verdict, &envoi, [&](const EnvoiInscription::Verdict &v) {
         verdict = v;
         avancement.finir();
@@ -561,21 +618,19 @@ int envoyer(const QStringList &arguments, Sorties &s, const OperationsShell &she
 
     if (!verdict)
         return s.echec(QStringLiteral("L'envoi s'est arrêté sans verdict."));
-    if (!verdict->reussi()) {
-        s.erreur << verdict->message.trimmed() << Qt::endl;
-        if (!verdict->detail.isEmpty())
-            s.erreur << QStringLiteral("Détail : ") << verdict->detail << Qt::endl;
-        return Echec;
-    }
-    s.sortie << verdict->message << Qt::endl;
-    // Seul un envoi dans /UR00 appelle un avis.
-    if (region != QStringLiteral("00"))
-        return Succes;
-    if (avis && avis->accepte()) {
-        s.sortie << avis->texte() << Qt::endl;
+    if (verdict->reussi()) {
+        s.sortie << verdict->message << Qt::endl;
+        if (verdict->avisDemande)
+            s.sortie << verdict->avis.texte() << Qt::endl;
         return Succes;
     }
-    return s.echec(avis ? avis->texte() : EnvoiInscription::VerdictAvis().texte());
+    s.erreur << verdict->message.trimmed() << Qt::endl;
+    if (!verdict->detail.isEmpty())
+        s.erreur << QStringLiteral("Détail : ") << verdict->detail << Qt::endl;
+    if (verdict->issue == EnvoiInscription::Verdict::Issue::TransfereSansAvis)
+        s.erreur << QStringLiteral("Pour renvoyer l'avis seul : tetravue-cli envoyer --avis-seul")
+                 << Qt::endl;
+    return verdict->issue == EnvoiInscription::Verdict::Issue::Annule ? Interrompu : Echec;
 }
 
 } // namespace

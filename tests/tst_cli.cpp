@@ -2,14 +2,17 @@
 // et les refus.
 #include "files/DonneesTetravue.h"
 #include "files/TexteWindows1252.h"
+#include "inscription/DerniereInscription.h"
 #include "support/FabriqueJpeg.h"
 #include "support/FichiersTest.h"
 #include "support/ServeurFTPTest.h"
 #include "support/ServeurSmtpPython.h"
 #include "support/VerificationZip.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
@@ -17,6 +20,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <signal.h>
 
 namespace {
 
@@ -264,6 +269,9 @@ private slots:
         QTest::newRow("numéro court")
             << (QStringList{QStringLiteral("--adherent"), QStringLiteral("01-2345-678")} + titre) << 4 << 1
             << QStringLiteral("12 caractères");
+        QTest::newRow("numéro mal formé")
+            << (QStringList{QStringLiteral("--adherent"), QStringLiteral("12-345-78909")} + titre) << 4 << 1
+            << QStringLiteral("doit avoir la forme 01-2345-6789");
         QTest::newRow("titre avec barre")
             << (adherent + QStringList{QStringLiteral("--titre"), QStringLiteral("../x")}) << 4 << 1
             << QStringLiteral("« / »");
@@ -504,6 +512,17 @@ private slots:
         QTRY_COMPARE(smtp.messagesRecus().size(), 1);
         QVERIFY(smtp.messagesRecus().at(0).octets.contains(
             "MARTIN  N\xB0 01-2345-6789 vient de transf\xE9rer le tetravue : Saisons."));
+        QVERIFY(national.sortie.contains(QStringLiteral("Vérification par le serveur…")));
+        // Une ligne au journal des envois, avec l'empreinte du paquet parti.
+        const QList<QByteArray> journal =
+            FichiersTest::lireTout(m_maison.path() + QStringLiteral("/Documents/Tetravue/envois.txt"))
+                .split('\n');
+        QCOMPARE(journal.size(), 2);
+        const QByteArray attendu = "\t0123456789\t/UR00\t" + QByteArray::number(paquet.size()) +
+                                   " octets\tSHA-256 " +
+                                   QCryptographicHash::hash(paquet, QCryptographicHash::Sha256).toHex() +
+                                   "\tenvoi : transféré\tavis : remis";
+        QVERIFY2(journal.at(0).endsWith(attendu), journal.at(0).constData());
 
         // Régional : le dossier de la région, et pas d'avis.
         const Execution regional = lancer({QStringLiteral("envoyer"), QStringLiteral("--regionaux"),
@@ -521,9 +540,15 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("mot de passe FTP refusé")
             << "ftp" << 1
-            << "Il n'a pas été possible de se connecter au Serveur LNA.\nDétail : Identification refusée";
+            << "Le Serveur LNA a refusé l'identification de l'Outil Tetravue. \nCette version de l'outil";
         QTest::newRow("relais qui refuse le mot de passe")
-            << "smtp" << 1 << "Le relais a refusé l'avis par courriel : 535";
+            << "smtp" << 1
+            << "Votre tetravue a bien été transféré sur le Serveur LNA, mais l'avis par courriel qui "
+               "prévient la "
+               "LNA n'a pas pu être envoyé : le relais de courrier a refusé l'identification de l'outil.\n"
+               "Réponse du relais : 535 ";
+        QTest::newRow("numéro mal formé dans la dernière inscription")
+            << "numero" << 1 << "son numéro d'adhérent « 12-345-78909 » n'a pas la forme 01-2345-6789";
         QTest::newRow("option inconnue") << "option" << 2 << "Option inconnue : --vite";
         QTest::newRow("fichier de déploiement absent") << "deploiement" << 1 << "ne peut pas servir";
         QTest::newRow("aucun Tetravue créé") << "rien" << 1 << "Aucun Tetravue n'a été créé";
@@ -551,20 +576,79 @@ private slots:
             QVERIFY(QDir().mkpath(travail()));
         else
             QCOMPARE(lancer(argumentsCreer(inscription())).code, 0);
+        if (cas == QLatin1String("numero")) {
+            // Une inscription notée par une version qui acceptait un numéro mal formé.
+            const QString note = DerniereInscription::CheminEnregistrement(travail());
+            QByteArray json = FichiersTest::lireTout(note);
+            QVERIFY2(json.contains("\"01-2345-6789\""), json.constData());
+            json.replace("\"01-2345-6789\"", "\"12-345-78909\"");
+            QVERIFY(FichiersTest::ecrireTout(note, json));
+        }
         QStringList arguments{QStringLiteral("envoyer"), QStringLiteral("--deploiement"), deploiement};
         if (cas == QLatin1String("option"))
             arguments << QStringLiteral("--vite");
         const Execution e = lancer(arguments);
         QCOMPARE(e.code, code);
         QVERIFY2(e.erreur.contains(message), qPrintable(e.erreur));
-        // Le relais a refusé l'avis : le paquet, lui, est arrivé, et la sortie le dit.
+        // Le relais a refusé l'avis : le paquet, lui, est arrivé, et le message le dit ; l'avis seul
+        // se renvoie ensuite, sans le paquet.
         if (cas == QLatin1String("smtp")) {
-            QVERIFY(e.sortie.contains(QStringLiteral("Votre tetravue a bien été transféré")));
+            QVERIFY(e.erreur.contains(QStringLiteral("tetravue-cli envoyer --avis-seul")));
             QVERIFY(QFile::exists(ftp.cheminLocal(QStringLiteral("/UR00/0123456789.zip"))));
+            QVERIFY(smtp.messagesRecus().isEmpty());
+            const Execution renvoi =
+                lancer({QStringLiteral("envoyer"), QStringLiteral("--avis-seul"),
+                        QStringLiteral("--deploiement"), fichierDeploiement(ftp, smtp.port(), {})});
+            QVERIFY2(renvoi.code == 0, qPrintable(renvoi.sortie + renvoi.erreur));
+            QVERIFY(renvoi.sortie.contains(QStringLiteral("L'avis par courriel a été remis au relais.")));
+            QVERIFY(!renvoi.sortie.contains(QStringLiteral("Paquet")));
+            QTRY_COMPARE(smtp.messagesRecus().size(), 1);
+            return;
         }
-        if (cas == QLatin1String("ftp"))
-            QVERIFY(!QFile::exists(ftp.cheminLocal(QStringLiteral("/UR00/0123456789.zip"))));
+        if (cas == QLatin1String("ftp") || cas == QLatin1String("numero"))
+            QCOMPARE(QDir(ftp.cheminLocal(QStringLiteral("/UR00"))).entryList(QDir::Files), QStringList());
         QVERIFY(smtp.messagesRecus().isEmpty());
+    }
+
+    // Ctrl+C pendant l'envoi l'annule comme le bouton de la fenêtre : rien sous le nom final, un
+    // message qui le dit, et le code de sortie d'une commande interrompue.
+    void envoyerInterrompu() {
+        ServeurFTPTest ftp;
+        ServeurFTPTest::Options options;
+        options.debitMax = 20 * 1000;
+        QVERIFY2(ftp.demarrer(options), qPrintable(ftp.erreur()));
+        QCOMPARE(lancer(argumentsCreer(inscription())).code, 0);
+        const QString deploiement = fichierDeploiement(ftp, 0, {});
+
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), m_maison.path());
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("fr_FR.UTF-8"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(TETRAVUE_DOSSIER_BIN "/tetravue-cli"),
+                {QStringLiteral("envoyer"), QStringLiteral("--deploiement"), deploiement});
+        QVERIFY(p.waitForStarted());
+        QString sortie;
+        const QString temporaire = ftp.cheminLocal(QStringLiteral("/UR00/0123456789.zip.envoi"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (sortie += QString::fromUtf8(p.readAllStandardOutput()), QFileInfo(temporaire).size() > 0),
+            20000);
+        QVERIFY2(sortie.contains(QStringLiteral("Connecté au serveur")), qPrintable(sortie));
+        QElapsedTimer chrono;
+        chrono.start();
+        ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+        QVERIFY(p.waitForFinished(10000));
+        QVERIFY2(chrono.elapsed() < 2000, qPrintable(QString::number(chrono.elapsed())));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 130);
+        const QString erreur = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(erreur.contains(QStringLiteral("Le transfert a été annulé")), qPrintable(erreur));
+        QVERIFY(!QFileInfo::exists(ftp.cheminLocal(QStringLiteral("/UR00/0123456789.zip"))));
+        const QList<QByteArray> journal =
+            FichiersTest::lireTout(m_maison.path() + QStringLiteral("/Documents/Tetravue/envois.txt"))
+                .split('\n');
+        QCOMPARE(journal.size(), 2);
+        QVERIFY2(journal.at(0).contains("\tenvoi : annulé"), journal.at(0).constData());
     }
 
     void exporterOuEmballerSansTetravue_data() {

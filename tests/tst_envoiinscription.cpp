@@ -1,14 +1,18 @@
 // Le service de livraison d'une inscription, sans fenêtre : envoi du paquet à un vrai serveur FTP
-// (pyftpdlib) ou à un pair scripté, verdicts, avis par courriel à un vrai relais (aiosmtpd) ou à un
-// pair scripté qui joue les refus, tous lancés sur 127.0.0.1.
+// (pyftpdlib) ou à un pair scripté, verdicts, nom temporaire et remplacement de l'envoi précédent,
+// annulation, journal, avis par courriel à un vrai relais (aiosmtpd) ou à un pair scripté qui joue
+// les refus, tous lancés sur 127.0.0.1. Les mêmes fautes face à vsftpd : tst_envoiserveurs.
 #include "delivery/EnvoiInscription.h"
 #include "delivery/smtp/TSmtpCli.h"
 #include "support/FichiersTest.h"
 #include "support/JournalSmtp.h"
+#include "support/PairFTPScripte.h"
 #include "support/PairSmtpScripte.h"
 #include "support/ServeurFTPTest.h"
 #include "support/ServeurSmtpPython.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTcpServer>
@@ -63,19 +67,20 @@ QByteArray contenuPaquet(qsizetype taille) {
 struct Releve {
     QStringList etats;
     QList<quint32> pourcentages;
-    QStringList messages;
+    QStringList legendes;
     QList<EnvoiInscription::VerdictAvis> avis;
     QList<EnvoiInscription::Verdict> verdicts;
     QStringList ordre;
     bool termine = false;
+    bool garderOuvert = false; // le verdict reste montré : renvoyerAvis() reste possible
 
     void brancher(EnvoiInscription &envoi) {
         QObject::connect(&envoi, &EnvoiInscription::etatConnexion, &envoi,
                          [this](EnvoiInscription::Connexion, const QString &texte) { etats << texte; });
         QObject::connect(&envoi, &EnvoiInscription::progression, &envoi,
                          [this](quint32 p, quint32, qint64, qint64) { pourcentages << p; });
-        QObject::connect(&envoi, &EnvoiInscription::messageAvis, &envoi,
-                         [this](const QString &texte) { messages << texte; });
+        QObject::connect(&envoi, &EnvoiInscription::legende, &envoi,
+                         [this](const QString &texte) { legendes << texte; });
         QObject::connect(&envoi, &EnvoiInscription::verdictAvis, &envoi,
                          [this](const EnvoiInscription::VerdictAvis &v) {
                              avis << v;
@@ -85,7 +90,8 @@ struct Releve {
                          [this, &envoi](const EnvoiInscription::Verdict &v) {
                              verdicts << v;
                              ordre << QStringLiteral("verdict");
-                             envoi.fermer();
+                             if (!garderOuvert)
+                                 envoi.fermer();
                          });
         QObject::connect(&envoi, &EnvoiInscription::termine, &envoi, [this] {
             termine = true;
@@ -93,6 +99,20 @@ struct Releve {
         });
     }
 };
+
+// Un pair FTP qui accepte le compte et tient déjà un envoi précédent dans /UR12, avec des délais
+// courts pour les fautes d'attente.
+ConstantesDeploiement constantesPair(const PairFTPScripte &pair, int delaisMs = 1500) {
+    ConstantesDeploiement c = constantes(nullptr, 0);
+    c.ftpHote = QStringLiteral("127.0.0.1");
+    c.ftpPort = pair.port();
+    c.ftpCompte = pair.utilisateur;
+    c.ftpMotDePasse = pair.motDePasse;
+    c.delaisFTP.reponseMs = delaisMs;
+    c.delaisFTP.ouvertureDonneesMs = delaisMs;
+    c.delaisFTP.donneesMs = delaisMs;
+    return c;
+}
 
 // Un port de 127.0.0.1 où personne n'écoute (pris puis relâché).
 quint16 portFerme() {
@@ -112,7 +132,12 @@ private slots:
     void envoiRegional();
     void echecs_data();
     void echecs();
+    void remplacement_data();
+    void remplacement();
+    void annulation_data();
+    void annulation();
     void envoiNationalEtAvis();
+    void avisManqueEtRenvoi();
     void avisEchangeExact();
     void avisPremierDestinataireRefuse();
     void avisMotDePasseRefuse();
@@ -131,13 +156,16 @@ void TestEnvoiInscription::initTestCase() {
     QVERIFY(m_travail.isValid());
 }
 
-// Un envoi régional : états de la connexion, progression jusqu'à 100, fichier identique sur le
-// serveur, aucun avis, et la connexion fermée seulement après le verdict.
+// Un envoi régional : états de la connexion, progression jusqu'à 100 puis la vérification par le
+// serveur, fichier identique sous son nom final (et rien d'autre), aucun avis, la connexion fermée
+// seulement après le verdict, et une ligne au journal.
 void TestEnvoiInscription::envoiRegional() {
     const QString paquet = m_travail.filePath(QStringLiteral("1234567890.zip"));
     const QByteArray contenu = contenuPaquet(2'345'678);
     QVERIFY(FichiersTest::ecrireTout(paquet, contenu));
     EnvoiInscription envoi(constantes(&m_ftp, portFerme()));
+    const QString journal = m_travail.filePath(QStringLiteral("Tetravue/envois.txt"));
+    envoi.setJournal(journal);
     Releve releve;
     releve.brancher(envoi);
     QVERIFY(envoi.demarrer(inscription(), paquet, QStringLiteral("12")));
@@ -149,34 +177,56 @@ void TestEnvoiInscription::envoiRegional() {
     QCOMPARE(releve.verdicts.at(0).message, EnvoiInscription::MessageReussite(QStringLiteral("12")));
     QVERIFY(releve.verdicts.at(0).message.contains(QStringLiteral("le site des concours de l'UR12 \n")));
     QCOMPARE(FichiersTest::lireTout(m_ftp.cheminLocal(QStringLiteral("/UR12/1234567890.zip"))), contenu);
+    QCOMPARE(QDir(m_ftp.cheminLocal(QStringLiteral("/UR12"))).entryList(QDir::Files),
+             QStringList{QStringLiteral("1234567890.zip")});
     QCOMPARE(releve.etats,
              (QStringList{QStringLiteral("Connexion en cours..."), QStringLiteral("Connecté au serveur"),
                           QStringLiteral("En attente de connexion")}));
     QVERIFY(releve.pourcentages.size() > 10);
     QCOMPARE(releve.pourcentages.last(), 100u);
     QVERIFY(std::is_sorted(releve.pourcentages.begin(), releve.pourcentages.end()));
+    QCOMPARE(releve.legendes, QStringList{QStringLiteral("Vérification par le serveur…")});
     QVERIFY(releve.avis.isEmpty());
     QCOMPARE(releve.ordre, (QStringList{QStringLiteral("verdict"), QStringLiteral("termine")}));
     QCOMPARE(envoi.etape(), EnvoiInscription::Etape::Termine);
+
+    const QList<QByteArray> lignes = FichiersTest::lireTout(journal).split('\n');
+    QCOMPARE(lignes.size(), 2);
+    const QList<QByteArray> champs = lignes.at(0).split('\t');
+    QCOMPARE(champs.size(), 7);
+    QCOMPARE(
+        champs.mid(1),
+        (QList<QByteArray>{"0123456789", "/UR12", "2345678 octets",
+                           "SHA-256 " + QCryptographicHash::hash(contenu, QCryptographicHash::Sha256).toHex(),
+                           "envoi : transféré", "avis : sans objet (régional)"}));
 }
 
 void TestEnvoiInscription::echecs_data() {
     QTest::addColumn<QString>("cas");
     QTest::addColumn<int>("issue");
+    QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("detail");
     using I = EnvoiInscription::Verdict::Issue;
     QTest::newRow("serveur injoignable")
-        << "injoignable" << int(I::ConnexionImpossible) << "Impossible de joindre";
+        << "injoignable" << int(I::ServeurInjoignable) << EnvoiInscription::MessageServeurInjoignable
+        << "Impossible de joindre";
     QTest::newRow("mot de passe refusé")
-        << "motdepasse" << int(I::ConnexionImpossible) << "Identification refusée";
-    QTest::newRow("dossier de région absent") << "region" << int(I::DossierInaccessible) << "/UR34";
-    QTest::newRow("paquet absent") << "paquet" << int(I::EnvoiImpossible) << "Impossible de lire le paquet";
+        << "motdepasse" << int(I::IdentificationRefusee) << EnvoiInscription::MessageIdentificationRefusee
+        << "Identification refusée";
+    QTest::newRow("dossier de région absent")
+        << "region" << int(I::DossierInaccessible) << EnvoiInscription::MessageDossierInaccessible << "/UR34";
+    QTest::newRow("paquet absent") << "paquet" << int(I::EnvoiImpossible)
+                                   << EnvoiInscription::MessageEnvoiImpossible
+                                   << "Impossible de lire le paquet";
+    QTest::newRow("numéro mal formé") << "numero" << int(I::EnvoiImpossible)
+                                      << EnvoiInscription::MessageEnvoiImpossible << "« 12-345-78909 »";
 }
 
 // Chaque échec rend un seul verdict, avec son message et la faute relevée, et n'écrit rien.
 void TestEnvoiInscription::echecs() {
     QFETCH(QString, cas);
     QFETCH(int, issue);
+    QFETCH(QString, message);
     QFETCH(QString, detail);
     ConstantesDeploiement c = constantes(&m_ftp, portFerme());
     if (cas == QLatin1String("injoignable"))
@@ -187,26 +237,162 @@ void TestEnvoiInscription::echecs() {
     QFile::remove(paquet);
     if (cas != QLatin1String("paquet"))
         QVERIFY(FichiersTest::ecrireTout(paquet, "PK"));
+    Inscription i = inscription();
+    if (cas == QLatin1String("numero"))
+        i.numeroAdherent = QStringLiteral("12-345-78909");
     EnvoiInscription envoi(c);
     Releve releve;
     releve.brancher(envoi);
-    envoi.demarrer(inscription(), paquet,
-                   cas == QLatin1String("region") ? QStringLiteral("34") : QStringLiteral("12"));
+    envoi.demarrer(i, paquet, cas == QLatin1String("region") ? QStringLiteral("34") : QStringLiteral("12"));
     QTRY_VERIFY_WITH_TIMEOUT(releve.termine, 30000);
     QCOMPARE(releve.verdicts.size(), 1);
     QCOMPARE(int(releve.verdicts.at(0).issue), issue);
     QVERIFY2(releve.verdicts.at(0).detail.contains(detail), qPrintable(releve.verdicts.at(0).detail));
-    const QString attendu = issue == int(EnvoiInscription::Verdict::Issue::ConnexionImpossible)
-                                ? EnvoiInscription::MessageConnexionImpossible
-                            : issue == int(EnvoiInscription::Verdict::Issue::DossierInaccessible)
-                                ? EnvoiInscription::MessageDossierInaccessible
-                                : EnvoiInscription::MessageEnvoiImpossible;
-    QCOMPARE(releve.verdicts.at(0).message, attendu);
-    QVERIFY(!QFile::exists(m_ftp.cheminLocal(QStringLiteral("/UR12/5555555555.zip"))));
+    QCOMPARE(releve.verdicts.at(0).message, message);
+    QCOMPARE(QDir(m_ftp.cheminLocal(QStringLiteral("/UR12"))).entryList({QStringLiteral("5555555555*")}),
+             QStringList());
     QVERIFY(releve.avis.isEmpty());
-    // Sans connexion établie, le libellé garde « Connexion en cours... ».
+    // Sans connexion établie, le libellé garde « Connexion en cours... » ; un numéro mal formé ne
+    // se connecte même pas.
     if (cas == QLatin1String("injoignable") || cas == QLatin1String("motdepasse"))
         QCOMPARE(releve.etats, QStringList{QStringLiteral("Connexion en cours...")});
+    if (cas == QLatin1String("numero"))
+        QVERIFY(releve.etats.isEmpty());
+}
+
+void TestEnvoiInscription::remplacement_data() {
+    QTest::addColumn<PairFTPScripte::Faute>("faute");
+    QTest::addColumn<int>("issue");
+    QTest::addColumn<bool>("remplace");          // le nouveau paquet a pris le nom final
+    QTest::addColumn<bool>("temporaireRestant"); // le verdict dit que le temporaire a pu rester
+    QTest::addColumn<QStringList>("commandes");  // depuis STOR, sans PORT
+
+    using F = PairFTPScripte::Faute;
+    const int transfere = int(EnvoiInscription::Verdict::Issue::Transfere);
+    const int echec = int(EnvoiInscription::Verdict::Issue::EnvoiImpossible);
+    const QString stor = QStringLiteral("STOR 1234567890.zip.envoi");
+    const QString size = QStringLiteral("SIZE 1234567890.zip.envoi");
+    const QString dele = QStringLiteral("DELE 1234567890.zip.envoi");
+    const QStringList renommage{QStringLiteral("RNFR 1234567890.zip.envoi"),
+                                QStringLiteral("RNTO 1234567890.zip")};
+    QTest::newRow("envoi entier") << F::Aucune << transfere << true << false
+                                  << (QStringList{stor, size} + renommage +
+                                      QStringList{QStringLiteral("QUIT")});
+    // Un serveur qui ne renomme pas par-dessus un fichier : l'ancien est mis de côté, jamais
+    // effacé avant que le nouveau ait sa place.
+    QTest::newRow("renommage refusé sur un fichier existant")
+        << F::RntoSurExistant << transfere << true << false
+        << (QStringList{stor, size} + renommage +
+            QStringList{QStringLiteral("RNFR 1234567890.zip"), QStringLiteral("RNTO 1234567890.zip.ancien")} +
+            renommage + QStringList{QStringLiteral("DELE 1234567890.zip.ancien"), QStringLiteral("QUIT")});
+    QTest::newRow("renommage toujours refusé")
+        << F::RntoRefuse << echec << false << false
+        << (QStringList{stor, size} + renommage +
+            QStringList{QStringLiteral("RNFR 1234567890.zip"), QStringLiteral("RNTO 1234567890.zip.ancien")} +
+            renommage +
+            QStringList{QStringLiteral("RNFR 1234567890.zip.ancien"), QStringLiteral("RNTO 1234567890.zip"),
+                        dele, QStringLiteral("QUIT")});
+    QTest::newRow("452 disque plein")
+        << F::Stor452 << echec << false << false << QStringList{stor, QStringLiteral("QUIT")};
+    QTest::newRow("552 après les données") << F::Stor552ApresDonnees << echec << false << false
+                                           << QStringList{stor, dele, QStringLiteral("QUIT")};
+    QTest::newRow("426 après 150") << F::Stor426Apres150 << echec << false << false
+                                   << QStringList{stor, dele, size, QStringLiteral("QUIT")};
+    QTest::newRow("données coupées à mi-chemin")
+        << F::CoupeDonneesMiChemin << echec << false << false << QStringList();
+    // Le serveur coupe et confirme quand même : le fichier tronqué ne prend jamais le nom final.
+    QTest::newRow("coupé mais confirmé") << F::CoupeEtConfirme << echec << false << false << QStringList();
+    QTest::newRow("taille distante fausse") << F::TailleFausse << echec << false << false
+                                            << QStringList{stor, size, dele, QStringLiteral("QUIT")};
+    QTest::newRow("connexion de données jamais ouverte")
+        << F::NOuvrePasDonnees << echec << false << true << QStringList{stor};
+    QTest::newRow("serveur muet sur STOR") << F::MuetSurStor << echec << false << true << QStringList{stor};
+}
+
+// Le paquet part sous un nom temporaire et ne remplace l'envoi précédent qu'entier et vérifié ; un
+// envoi manqué laisse l'envoi précédent intact et supprime ce qu'il a pu créer.
+void TestEnvoiInscription::remplacement() {
+    QFETCH(PairFTPScripte::Faute, faute);
+    QFETCH(int, issue);
+    QFETCH(bool, remplace);
+    QFETCH(bool, temporaireRestant);
+    QFETCH(QStringList, commandes);
+    PairFTPScripte pair;
+    QVERIFY(pair.ecouter());
+    pair.faute = faute;
+    const QByteArray precedent = contenuPaquet(50'000).toBase64();
+    pair.fichiers.insert(QStringLiteral("/UR12/1234567890.zip"), precedent);
+    const QString paquet = m_travail.filePath(QStringLiteral("1234567890.zip"));
+    const QByteArray contenu = contenuPaquet(3 * 1024 * 1024);
+    QVERIFY(FichiersTest::ecrireTout(paquet, contenu));
+    EnvoiInscription envoi(constantesPair(pair));
+    Releve releve;
+    releve.brancher(envoi);
+    envoi.demarrer(inscription(), paquet, QStringLiteral("12"));
+    QTRY_VERIFY_WITH_TIMEOUT(releve.termine, 20000);
+
+    QCOMPARE(releve.verdicts.size(), 1);
+    const EnvoiInscription::Verdict &v = releve.verdicts.at(0);
+    QVERIFY2(int(v.issue) == issue, qPrintable(v.message + QLatin1Char('\n') + v.detail));
+    QCOMPARE(pair.fichiers.value(QStringLiteral("/UR12/1234567890.zip")), remplace ? contenu : precedent);
+    QCOMPARE(pair.fichiers.keys(), QStringList{QStringLiteral("/UR12/1234567890.zip")});
+    QCOMPARE(v.temporaireRestant, temporaireRestant);
+    QCOMPARE(v.message.contains(QStringLiteral("« 1234567890.zip.envoi » est peut-être resté")),
+             temporaireRestant);
+    if (!commandes.isEmpty()) {
+        QStringList depuisStor = pair.lignes.mid(pair.lignes.indexOf(commandes.first()));
+        depuisStor.removeIf([](const QString &l) { return l.startsWith(QLatin1String("PORT ")); });
+        QCOMPARE(depuisStor, commandes);
+    }
+}
+
+void TestEnvoiInscription::annulation_data() {
+    QTest::addColumn<PairFTPScripte::Faute>("faute");
+    QTest::addColumn<bool>("storEnvoye");
+    using F = PairFTPScripte::Faute;
+    QTest::newRow("serveur muet dès la connexion") << F::Muet << false;
+    QTest::newRow("serveur muet sur STOR") << F::MuetSurStor << true;
+    QTest::newRow("connexion de données jamais ouverte") << F::NOuvrePasDonnees << true;
+}
+
+// Un serveur qui se tait garde l'envoi, avec les délais de l'outil, des dizaines de secondes :
+// « Annuler » l'arrête en moins d'une seconde, sans rien remplacer.
+void TestEnvoiInscription::annulation() {
+    QFETCH(PairFTPScripte::Faute, faute);
+    QFETCH(bool, storEnvoye);
+    PairFTPScripte pair;
+    QVERIFY(pair.ecouter());
+    pair.faute = faute;
+    const QByteArray precedent("envoi précédent");
+    pair.fichiers.insert(QStringLiteral("/UR12/1234567890.zip"), precedent);
+    const QString paquet = m_travail.filePath(QStringLiteral("1234567890.zip"));
+    QVERIFY(FichiersTest::ecrireTout(paquet, contenuPaquet(100'000)));
+    EnvoiInscription envoi(constantesPair(pair, 30000));
+    Releve releve;
+    releve.brancher(envoi);
+    QList<bool> annulable;
+    connect(&envoi, &EnvoiInscription::annulableChange, &envoi, [&](bool a) { annulable << a; });
+    QVERIFY(!envoi.annuler());
+    envoi.demarrer(inscription(), paquet, QStringLiteral("12"));
+    QCOMPARE(annulable, QList<bool>{true});
+    const QString attendue = storEnvoye ? QStringLiteral("STOR 1234567890.zip.envoi") : QStringLiteral("");
+    QTRY_VERIFY_WITH_TIMEOUT(storEnvoye ? pair.lignes.contains(attendue) : pair.connexions == 1, 10000);
+    QTest::qWait(300);
+    QElapsedTimer chrono;
+    chrono.start();
+    QVERIFY(envoi.annuler());
+    QVERIFY(!envoi.annuler());
+    QTRY_COMPARE_WITH_TIMEOUT(releve.verdicts.size(), 1, 5000);
+    QVERIFY2(chrono.elapsed() < 1000, qPrintable(QString::number(chrono.elapsed())));
+    QCOMPARE(int(releve.verdicts.at(0).issue), int(EnvoiInscription::Verdict::Issue::Annule));
+    QVERIFY(releve.verdicts.at(0).message.startsWith(EnvoiInscription::MessageAnnule));
+    QCOMPARE(releve.legendes, QStringList{QStringLiteral("Annulation…")});
+    QCOMPARE(annulable, (QList<bool>{true, false}));
+    QTRY_VERIFY(releve.termine);
+    QCOMPARE(pair.fichiers.value(QStringLiteral("/UR12/1234567890.zip")), precedent);
+    QVERIFY(!pair.lignes.contains(QStringLiteral("RNTO 1234567890.zip")));
+    // Un transfert demandé est arrêté par ABOR, que le serveur entende ou non.
+    QCOMPARE(pair.lignes.contains(QStringLiteral("ABOR")), storEnvoye);
 }
 
 // Le national : le paquet puis l'avis, et le verdict de l'envoi seulement une fois l'avis remis.
@@ -230,8 +416,60 @@ void TestEnvoiInscription::envoiNationalEtAvis() {
     QCOMPARE(releve.avis.at(0).texte(), QStringLiteral("L'avis par courriel a été remis au relais."));
     QVERIFY(releve.verdicts.at(0).reussi());
     QCOMPARE(courrielsAuVerdict, qsizetype(1));
-    QVERIFY(releve.messages.isEmpty());
+    QCOMPARE(releve.legendes, (QStringList{QStringLiteral("Vérification par le serveur…"),
+                                           QStringLiteral("Envoi de l'avis par courriel…")}));
     QVERIFY(QFile::exists(m_ftp.cheminLocal(QStringLiteral("/UR00/0123456789.zip"))));
+}
+
+// L'avis manqué (relais arrêté) : le paquet est sur le serveur, mais le verdict n'est pas une
+// réussite ; le relais revenu, « Renvoyer l'avis » le remet, sans renvoyer le paquet. Chaque
+// tentative a sa ligne au journal.
+void TestEnvoiInscription::avisManqueEtRenvoi() {
+    ServeurSmtpPython smtp;
+    QString erreur;
+    QVERIFY2(smtp.demarrer(CompteSmtp, MotDePasseSmtp, &erreur), qPrintable(erreur));
+    smtp.arreter();
+    const QString paquet = m_travail.filePath(QStringLiteral("0123456789.zip"));
+    QVERIFY(FichiersTest::ecrireTout(paquet, contenuPaquet(100'000)));
+    EnvoiInscription envoi(constantes(&m_ftp, smtp.port()));
+    const QString journal = m_travail.filePath(QStringLiteral("avis/envois.txt"));
+    envoi.setJournal(journal);
+    Releve releve;
+    releve.garderOuvert = true;
+    releve.brancher(envoi);
+    QVERIFY(!envoi.renvoyerAvis());
+    envoi.demarrer(inscription(), paquet, QStringLiteral("00"));
+    QTRY_COMPARE_WITH_TIMEOUT(releve.verdicts.size(), 1, 30000);
+    const EnvoiInscription::Verdict premier = releve.verdicts.at(0);
+    QCOMPARE(int(premier.issue), int(EnvoiInscription::Verdict::Issue::TransfereSansAvis));
+    QVERIFY(!premier.reussi());
+    QVERIFY(premier.surLeServeur());
+    QCOMPARE(int(premier.avis.issue), int(EnvoiInscription::VerdictAvis::Issue::Injoignable));
+    QCOMPARE(premier.message, EnvoiInscription::MessageAvisNonEnvoye(QStringLiteral("00"), premier.avis));
+    QVERIFY2(premier.message.startsWith(QStringLiteral(
+                 "Votre tetravue a bien été transféré sur le Serveur LNA, mais l'avis par courriel qui "
+                 "prévient la LNA n'a pas pu être envoyé : le relais de courrier est injoignable.\nDétail : "
+                 "500 ")),
+             qPrintable(premier.message));
+    QVERIFY(premier.message.endsWith(
+        QStringLiteral("\nPour terminer, merci de vous rendre sur le site des concours nationaux \nafin de "
+                       "finaliser votre inscription.")));
+
+    QVERIFY2(smtp.redemarrer(&erreur), qPrintable(erreur));
+    QVERIFY(envoi.renvoyerAvis());
+    QTRY_COMPARE_WITH_TIMEOUT(releve.verdicts.size(), 2, 15000);
+    QVERIFY(releve.verdicts.at(1).reussi());
+    QCOMPARE(releve.verdicts.at(1).message, EnvoiInscription::MessageReussite(QStringLiteral("00")));
+    QCOMPARE(smtp.messagesRecus().size(), 1);
+    envoi.fermer();
+    QTRY_VERIFY(releve.termine);
+
+    const QList<QByteArray> lignes = FichiersTest::lireTout(journal).split('\n');
+    QCOMPARE(lignes.size(), 3);
+    QVERIFY2(lignes.at(0).contains("\tenvoi : transféré\tavis : le relais de courrier est injoignable (500 "),
+             lignes.at(0).constData());
+    QVERIFY2(lignes.at(1).endsWith("\tenvoi : déjà transféré, avis renvoyé\tavis : remis"),
+             lignes.at(1).constData());
 }
 
 // L'échange exact d'un avis : EHLO, AUTH LOGIN, enveloppe pour les deux destinataires, message dont
@@ -280,7 +518,6 @@ void TestEnvoiInscription::avisEchangeExact() {
              donnees.constData());
     QVERIFY(donnees.startsWith("From: \"Jean Dupont\" <jean@exemple.test>\r\nTo: tetravue@lna.test\r\n"));
     QVERIFY(!donnees.contains("copie@lna.test"));
-    QVERIFY(releve.messages.isEmpty());
 }
 
 // Sans compte, HELO ; un premier destinataire refusé arrête l'avis avant le second.
@@ -307,13 +544,14 @@ void TestEnvoiInscription::avisPremierDestinataireRefuse() {
                                                      "RCPT TO:<inconnu@lna.test>", "QUIT"}));
     QVERIFY(journal.evenements.contains(QStringLiteral("fin:4:550")));
     QCOMPARE(journal.erreurs, QStringList{QStringLiteral("550 5.1.1 Boite inconnue")});
-    QCOMPARE(int(releve.avis.at(0).issue), int(EnvoiInscription::VerdictAvis::Issue::Refuse));
+    QCOMPARE(int(releve.avis.at(0).issue), int(EnvoiInscription::VerdictAvis::Issue::DestinataireRefuse));
     QCOMPARE(releve.avis.at(0).detail, QStringLiteral("550 5.1.1 Boite inconnue"));
-    QCOMPARE(releve.messages, (QStringList{QStringLiteral("RequestDone Rq=4 Error=550 5.1.1 Boite inconnue"),
-                                           EnvoiInscription::MessageErreurAvis}));
+    QCOMPARE(releve.avis.at(0).texte(),
+             QStringLiteral("L'avis par courriel n'a pas pu être envoyé : le relais de courrier a refusé une "
+                            "adresse du destinataire.\nRéponse du relais : 550 5.1.1 Boite inconnue"));
 }
 
-// Mot de passe refusé : le texte complet de la réponse, puis l'abandon, puis QUIT.
+// Mot de passe refusé : l'identification refusée, avec la réponse complète du relais, puis QUIT.
 void TestEnvoiInscription::avisMotDePasseRefuse() {
     PairSmtpScripte pair;
     pair.ajouterReponse("250-pair.test\r\n250 AUTH LOGIN\r\n");
@@ -326,13 +564,11 @@ void TestEnvoiInscription::avisMotDePasseRefuse() {
     releve.brancher(envoi);
     envoi.envoyerAvis(inscription());
     QTRY_COMPARE_WITH_TIMEOUT(releve.avis.size(), 1, 10000);
-    QCOMPARE(
-        releve.messages,
-        QStringList({QStringLiteral("RequestDone Rq=11 Error=535 5.7.8 Authentication credentials invalid"),
-                     QStringLiteral("Erreur à l'envoi du Mail.\nOpération annulée")}));
-    QCOMPARE(int(releve.avis.at(0).issue), int(EnvoiInscription::VerdictAvis::Issue::Refuse));
-    QVERIFY(
-        releve.avis.at(0).texte().contains(QStringLiteral("535 5.7.8 Authentication credentials invalid")));
+    QCOMPARE(int(releve.avis.at(0).issue), int(EnvoiInscription::VerdictAvis::Issue::IdentificationRefusee));
+    QCOMPARE(releve.avis.at(0).texte(),
+             QStringLiteral("L'avis par courriel n'a pas pu être envoyé : le relais de courrier a refusé "
+                            "l'identification de l'outil.\nRéponse du relais : 535 5.7.8 Authentication "
+                            "credentials invalid"));
     QTRY_COMPARE(pair.lignesRecues().size(), 5);
     QVERIFY(pair.lignesRecues().at(0).startsWith("EHLO "));
     QCOMPARE(pair.lignesRecues().at(1), QByteArray("AUTH LOGIN"));
@@ -359,11 +595,10 @@ void TestEnvoiInscription::avisAuRelaisReel() {
         releve.brancher(refus);
         refus.envoyerAvis(inscription(QStringLiteral(".NET"), QStringLiteral("a@exemple.test")));
         QTRY_COMPARE_WITH_TIMEOUT(releve.avis.size(), 1, 15000);
-        QCOMPARE(int(releve.avis.at(0).issue), int(EnvoiInscription::VerdictAvis::Issue::Refuse));
+        QCOMPARE(int(releve.avis.at(0).issue),
+                 int(EnvoiInscription::VerdictAvis::Issue::IdentificationRefusee));
         QVERIFY2(releve.avis.at(0).detail.startsWith(QLatin1String("535 ")),
                  qPrintable(releve.avis.at(0).detail));
-        QCOMPARE(releve.messages.size(), 2);
-        QVERIFY(releve.messages.at(0).startsWith(QStringLiteral("RequestDone Rq=11 Error=535")));
         QCOMPARE(serveur.messagesRecus().size(), 0);
     }
 
@@ -407,7 +642,7 @@ void TestEnvoiInscription::avisAuRelaisReel() {
 }
 
 // Un relais qui accepte la connexion et ne dit jamais rien : l'avis rend « sans réponse » au bout
-// des 10 s d'attente, sans message.
+// des 10 s d'attente.
 void TestEnvoiInscription::avisSansReponse() {
     PairSmtpScripte muet;
     muet.setAccueil(QByteArray());
@@ -422,7 +657,9 @@ void TestEnvoiInscription::avisSansReponse() {
     const qint64 duree = chrono.elapsed();
     QVERIFY2(duree >= 9990 && duree < 20000, qPrintable(QString::number(duree)));
     QCOMPARE(int(releve.avis.at(0).issue), int(EnvoiInscription::VerdictAvis::Issue::SansReponse));
-    QVERIFY(releve.messages.isEmpty());
+    QCOMPARE(releve.avis.at(0).texte(),
+             QStringLiteral("L'avis par courriel n'a pas pu être envoyé : le relais de "
+                            "courrier n'a pas répondu à temps."));
     QCOMPARE(muet.nombreConnexions(), 1);
 }
 
@@ -433,7 +670,8 @@ void TestEnvoiInscription::avisImpossible_data() {
     QTest::newRow("accueil 554") << "554";
 }
 
-// Les fautes sous le niveau SMTP ne montrent aucun message, et l'avis se conclut sans attendre.
+// Les fautes sous le niveau SMTP disent que le relais est injoignable, avec la faute relevée, et
+// l'avis se conclut sans attendre.
 void TestEnvoiInscription::avisImpossible() {
     QFETCH(QString, cas);
     PairSmtpScripte pair;
@@ -454,8 +692,9 @@ void TestEnvoiInscription::avisImpossible() {
     QVERIFY2(chrono.elapsed() < 8000, qPrintable(QString::number(chrono.elapsed())));
     QCOMPARE(int(releve.avis.at(0).issue), int(EnvoiInscription::VerdictAvis::Issue::Injoignable));
     QVERIFY(!envoi.MailRunning());
-    QTest::qWait(50);
-    QVERIFY(releve.messages.isEmpty());
+    QVERIFY(!releve.avis.at(0).detail.isEmpty());
+    if (cas == QStringLiteral("554"))
+        QCOMPARE(releve.avis.at(0).detail, QStringLiteral("554 service refuse"));
 }
 
 QTEST_GUILESS_MAIN(TestEnvoiInscription)

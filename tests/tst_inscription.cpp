@@ -98,11 +98,14 @@ void TestInscription::conditionDeCreer_data() {
     QTest::addColumn<QString>("motif");
     QTest::newRow("complète") << "12-3456-7890"
                               << "Été" << -1 << QString();
-    // Seule la longueur compte : douze chiffres sans tiret passent (le champ reste rouge).
+    // Le numéro nomme les fichiers et le paquet déposé : il doit être bien formé, pas seulement long
+    // de douze caractères.
     QTest::newRow("douze chiffres") << "123456789012"
-                                    << "A" << -1 << QString();
+                                    << "A" << -1 << "doit avoir la forme 01-2345-6789";
+    QTest::newRow("tirets mal placés") << "12-345-78909"
+                                       << "Été" << -1 << "doit avoir la forme 01-2345-6789";
     QTest::newRow("onze caractères") << "12-3456-789"
-                                     << "Été" << -1 << "doit compter 12 caractères";
+                                     << "Été" << -1 << "12 caractères";
     QTest::newRow("titre vide") << "12-3456-7890"
                                 << "" << -1 << "Le titre du Tetravue est vide";
     QTest::newRow("photo C absente") << "12-3456-7890"

@@ -110,6 +110,10 @@ void TestSession::validation_data() {
     QTest::newRow("titre d'une lettre") << "12-3456-7890" << true << "A" << false;
     QTest::newRow("titre vide") << "12-3456-7890" << true << "" << false;
     QTest::newRow("tirets mal placés") << "123-456-7890" << false << "AB" << true;
+    QTest::newRow("tirets à la place des chiffres") << "12-345-78909" << false << "AB" << true;
+    // Collé par le menu du champ, le texte n'est pas filtré : seule la règle l'arrête.
+    QTest::newRow("lettre collée") << "12-34a6-7890" << false << "AB" << true;
+    QTest::newRow("chiffres pleine chasse") << QStringLiteral("１２-3456-7890") << false << "AB" << true;
 }
 
 void TestSession::validation() {

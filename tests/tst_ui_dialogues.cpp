@@ -188,7 +188,7 @@ void TestDialogues::question() {
     QTimer::singleShot(0, jouer);
     const Dialogues::Reponse reponse =
         dialogues.poserQuestion(QStringLiteral("Outil Tetravue"), QStringLiteral("Attention !"),
-                                QStringLiteral("Souhaitez vous continuer ?"), Dialogues::Reponse(parDefaut));
+                                QStringLiteral("Souhaitez-vous continuer ?"), Dialogues::Reponse(parDefaut));
     QVERIFY(vue);
     QCOMPARE(int(reponse), attendue);
 }
@@ -202,8 +202,8 @@ void TestDialogues::boitesALaTailleDuTexte_data() {
         << true << QStringLiteral("Outil Tetravue")
         << QStringLiteral(
                "Si vous avez déjà envoyé un tetravue, il va être remplacé par celui que vous venez "
-               "de créer.\nSouhaitez vous continuer ?")
-        << QStringList{QStringLiteral("Attention !"), QStringLiteral("Souhaitez vous continuer ?")};
+               "de créer.\nSouhaitez-vous continuer ?")
+        << QStringList{QStringLiteral("Attention !"), QStringLiteral("Souhaitez-vous continuer ?")};
     QTest::newRow("message court") << false << QStringLiteral("Outil Tetravue")
                                    << QStringLiteral("Les fichiers du ou des tetravues ont été exportés.")
                                    << QStringList{QStringLiteral(

@@ -77,6 +77,8 @@ private slots:
     void largeurMinimale();
     void filtresDeTouches();
     void ordreDeTabulation();
+    void raccourcisDEdition_data();
+    void raccourcisDEdition();
     void nomEnCapitales();
     void validation_data();
     void validation();
@@ -267,15 +269,13 @@ void TestFenetre::filtresDeTouches() {
     QCOMPARE(f.Num_Adherent->text(), QStringLiteral("123-"));
     QTest::keyClick(f.Num_Adherent, Qt::Key_Backspace);
     QCOMPARE(f.Num_Adherent->text(), QStringLiteral("123"));
-    QGuiApplication::clipboard()->setText(QStringLiteral("999"));
-    QTest::keyClick(f.Num_Adherent, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(f.Num_Adherent->text(), QStringLiteral("123"));
     QTest::keyClicks(f.Num_Adherent, QStringLiteral("4567890123456"));
     QCOMPARE(f.Num_Adherent->text(), QStringLiteral("123456789012"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("999"));
 
     taper(f.Nom_Tetravue, QStringLiteral("a/b?c\"d:*<>[]\\|%eœé"));
     QCOMPARE(f.Nom_Tetravue->text(), QStringLiteral("abcdeœé"));
-    // Dans le titre, Ctrl+V colle : les caractères de contrôle passent le filtre.
+    // Ctrl+V colle : un raccourci d'édition n'est pas une frappe filtrée.
     QTest::keyClick(f.Nom_Tetravue, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(f.Nom_Tetravue->text(), QStringLiteral("abcdeœé999"));
 
@@ -362,6 +362,58 @@ void TestFenetre::ordreDeTabulation() {
     QCOMPARE(f.focusWidget(), f.TypeCompetRegionaux);
 }
 
+void TestFenetre::raccourcisDEdition_data() {
+    QTest::addColumn<bool>("titre"); // le champ du titre, sinon celui du numéro
+    QTest::addColumn<QString>("avant");
+    QTest::addColumn<QString>("touches"); // une lettre par raccourci Ctrl+lettre
+    QTest::addColumn<QString>("apres");
+    QTest::addColumn<QString>("pressePapiers");
+    for (const bool titre : {false, true}) {
+        const QString avant = titre ? QStringLiteral("Saisons") : QStringLiteral("01-2345-6789");
+        const QByteArray champ = titre ? "titre, " : "numéro, ";
+        // Ctrl+A sélectionne tout : la frappe suivante remplace le texte.
+        QTest::newRow(QByteArray(champ + "Ctrl+A puis frappe").constData()) << titre << avant << "A7"
+                                                                            << "7"
+                                                                            << "presse";
+        QTest::newRow(QByteArray(champ + "Ctrl+A, Ctrl+C").constData())
+            << titre << avant << "AC" << avant << avant;
+        QTest::newRow(QByteArray(champ + "Ctrl+A, Ctrl+X").constData()) << titre << avant << "AX"
+                                                                        << "" << avant;
+        QTest::newRow(QByteArray(champ + "Ctrl+A, Ctrl+V").constData()) << titre << avant << "AV"
+                                                                        << "presse"
+                                                                        << "presse";
+        QTest::newRow(QByteArray(champ + "Ctrl+A, Ctrl+X, Ctrl+Z").constData())
+            << titre << avant << "AXZ" << avant << avant;
+    }
+}
+
+// Les raccourcis d'édition marchent dans les champs filtrés comme partout ; un texte collé dans le
+// numéro n'est pas filtré, c'est la couleur et Créer qui le refusent.
+void TestFenetre::raccourcisDEdition() {
+    QFETCH(bool, titre);
+    QFETCH(QString, avant);
+    QFETCH(QString, touches);
+    QFETCH(QString, apres);
+    QFETCH(QString, pressePapiers);
+    Banc banc;
+    auto &f = banc.ouvrir();
+    f.show();
+    QLineEdit *champ = titre ? f.Nom_Tetravue : f.Num_Adherent;
+    champ->setText(avant);
+    champ->setFocus();
+    QGuiApplication::clipboard()->setText(QStringLiteral("presse"));
+    for (QChar c : touches) {
+        if (c.isDigit())
+            QTest::keyClick(champ, c.toLatin1());
+        else
+            QTest::keyClick(champ, Qt::Key(Qt::Key_A + (c.unicode() - u'A')), Qt::ControlModifier);
+    }
+    QCOMPARE(champ->text(), apres);
+    QCOMPARE(QGuiApplication::clipboard()->text(), pressePapiers);
+    if (!titre && apres == QLatin1String("presse"))
+        QCOMPARE(fond(f.Num_Adherent), RougeClair);
+}
+
 void TestFenetre::nomEnCapitales() {
     Banc banc;
     auto &f = banc.ouvrir();
@@ -381,8 +433,11 @@ void TestFenetre::validation_data() {
     QTest::addColumn<bool>("creer");
     QTest::newRow("12-3456-7890 Été") << "12-3456-7890"
                                       << "Été" << true << Blanc << Blanc << true;
+    // Créer exige la règle de la couleur : un numéro rouge ne crée rien.
     QTest::newRow("douze chiffres") << "123456789012"
-                                    << "Été" << true << RougeClair << Blanc << true;
+                                    << "Été" << true << RougeClair << Blanc << false;
+    QTest::newRow("12-345-78909") << "12-345-78909"
+                                  << "Été" << true << RougeClair << Blanc << false;
     QTest::newRow("12-3456-789") << "12-3456-789"
                                  << "Été" << true << RougeClair << Blanc << false;
     QTest::newRow("titre A") << "12-3456-7890"
@@ -442,6 +497,16 @@ void TestFenetre::rafraichissementEtCommandes() {
     f.creationTerminee();
     f.SupprimerSeparateursQ1->setChecked(true);
     QVERIFY(!f.Bt_Export->isEnabled());
+    // Un numéro devenu mal formé après une création n'est ni créé, ni exporté, ni transféré.
+    for (int i = 1; i <= 4; ++i)
+        banc.choisir(i, banc.photo(QStringLiteral("p%1.jpg").arg(i)));
+    f.Nom_Tetravue->setText(QStringLiteral("Saisons"));
+    f.Num_Adherent->setText(QStringLiteral("12-3456-7890"));
+    QVERIFY(f.Bt_Creer->isEnabled());
+    f.creationTerminee();
+    f.Num_Adherent->setText(QStringLiteral("12-345-78909"));
+    for (QPushButton *b : {f.Bt_Creer, f.Bt_Export, f.Bt_TransferZip})
+        QVERIFY(!b->isEnabled());
 }
 
 void TestFenetre::nouveau() {

@@ -83,7 +83,7 @@ void TestLivraison::paquetPuisConfirmation() {
     QCOMPARE(q.instruction, QStringLiteral("Attention !"));
     QCOMPARE(q.contenu,
              QStringLiteral("Si vous avez déjà envoyé un tetravue, il va être remplacé par celui que "
-                            "vous venez de créer.\nSouhaitez vous continuer ?"));
+                            "vous venez de créer.\nSouhaitez-vous continuer ?"));
     // « Non » laisse le paquet tout neuf dans le dossier de travail.
     VerificationZip::verifierPaquet(f.session().RepertoireDestination + QStringLiteral("0123456789.zip"),
                                     {photo});

@@ -1,9 +1,12 @@
 // Fenêtre de transfert et chemin complet d'une inscription depuis la fenêtre : création, paquet,
-// envoi FTP (pyftpdlib) et avis par courriel (aiosmtpd), lancés par les tests sur 127.0.0.1. Les
-// échanges de l'avis seul sont ceux du service (tst_envoiinscription).
+// envoi FTP (pyftpdlib) et avis par courriel (aiosmtpd), lancés par les tests sur 127.0.0.1 ;
+// « Annuler », la légende de vérification, l'avis manqué et son renvoi, la question de
+// remplacement. Les échanges de l'avis seul sont ceux du service (tst_envoiinscription).
 #include "support/DialoguesScriptes.h"
 #include "support/FabriqueJpeg.h"
+#include "support/FichiersTest.h"
 #include "support/PairFTPScripte.h"
+#include "support/PairSmtpScripte.h"
 #include "support/ServeurFTPTest.h"
 #include "support/ServeurSmtpPython.h"
 #include "support/ShellDeTest.h"
@@ -61,6 +64,24 @@ ConstantesDeploiement constantes(const ServeurFTPTest *ftp, quint16 portSmtp) {
     return c;
 }
 
+// Un pair FTP scripté à la place du serveur de la fédération.
+ConstantesDeploiement constantesPair(const PairFTPScripte &pair) {
+    ConstantesDeploiement c = constantes(nullptr, 0);
+    c.ftpHote = QStringLiteral("127.0.0.1");
+    c.ftpPort = pair.port();
+    c.ftpCompte = pair.utilisateur;
+    c.ftpMotDePasse = pair.motDePasse;
+    return c;
+}
+
+// L'inscription que la fenêtre principale remet au transfert.
+Inscription inscriptionDuTransfert() {
+    Inscription i;
+    i.numeroAdherent = QStringLiteral("12-3456-7890");
+    i.titre = QStringLiteral("Les saisons");
+    return i;
+}
+
 struct Banc : BancFenetre {
     explicit Banc(const ConstantesDeploiement &c) { ouvrir(c); }
 
@@ -107,7 +128,12 @@ private slots:
     void cheminCompletRegional();
     void cheminCompletNational();
     void nationalParLeNumero();
-    void courrielRefuse();
+    void questionDeRemplacement_data();
+    void questionDeRemplacement();
+    void annuler_data();
+    void annuler();
+    void avisManque_data();
+    void avisManque();
 
 private:
     ServeurFTPTest m_ftp;
@@ -124,7 +150,7 @@ void TestTransfert::fermeeAvantLeDepart() {
     DialoguesScriptes dialogues;
     const QString liste = travail.filePath(QStringLiteral("FTPDIR.TXT"));
     FabriqueJpeg::Ecrire(liste, "liste");
-    TFen_FTPZip dialogue(nullptr, travail.path(), dialogues, constantes(&m_ftp, 0), {});
+    TFen_FTPZip dialogue(nullptr, travail.path(), dialogues, constantes(&m_ftp, 0), inscriptionDuTransfert());
     dialogue.setNumUR(QStringLiteral("12"));
     dialogue.LeFichierZip = travail.filePath(QStringLiteral("1234567890.zip"));
     QCOMPARE(dialogue.windowTitle(), QStringLiteral("Inscription et transfert des fichiers"));
@@ -132,6 +158,7 @@ void TestTransfert::fermeeAvantLeDepart() {
     QTimer::singleShot(300, &dialogue, [&] { dialogue.Bt_Fermer->click(); });
     dialogue.exec();
     QVERIFY(!dialogue.transfertCommence());
+    QVERIFY(!dialogue.Bt_Annuler->isEnabled());
     QVERIFY(!QFile::exists(liste));
     QVERIFY(dialogues.messages.isEmpty());
     QVERIFY(dialogue.Lb_FichierZip->text().endsWith(QStringLiteral("1234567890.zip (0.0 Moctets)")));
@@ -145,27 +172,36 @@ void TestTransfert::transfertReussi() {
     for (int i = 0; i < contenu.size(); ++i)
         contenu[i] = char(i * 7);
     FabriqueJpeg::Ecrire(paquet, contenu);
-    TFen_FTPZip dialogue(nullptr, travail.path(), dialogues, constantes(&m_ftp, 0), {});
+    TFen_FTPZip dialogue(nullptr, travail.path(), dialogues, constantes(&m_ftp, 0), inscriptionDuTransfert());
     dialogue.setNumUR(QStringLiteral("12"));
     dialogue.LeFichierZip = paquet;
 
     QList<int> pourcentages;
-    connect(dialogue.Avancement, &QProgressBar::valueChanged, &dialogue, [&](int v) { pourcentages << v; });
-    bool fermetureRefusee = false, tente = false;
+    QString legendeA100;
+    connect(dialogue.Avancement, &QProgressBar::valueChanged, &dialogue, [&](int v) {
+        pourcentages << v;
+        if (v == 100)
+            legendeA100 = dialogue.Avancement->text();
+    });
+    bool fermetureRefusee = false, tente = false, annulableEnCours = false;
     QTimer sonde;
     connect(&sonde, &QTimer::timeout, &dialogue, [&] {
         if (dialogue.transfertCommence() && !dialogue.Bt_Fermer->isEnabled() && !tente) {
             tente = true;
+            annulableEnCours = dialogue.Bt_Annuler->isEnabled();
             static_cast<QDialog &>(dialogue).reject();
             fermetureRefusee = !dialogue.close() && dialogue.isVisible();
         }
     });
     sonde.start(0);
     QColor voyantAuMessage;
-    QString libelleAuMessage;
+    QString libelleAuMessage, legendeAuMessage;
+    bool annulableAuMessage = true;
     dialogues.surMessage = [&](const DialoguesScriptes::Message &) {
         voyantAuMessage = dialogue.LedConnexion->couleurAffichee();
         libelleAuMessage = dialogue.Lb_Connexion->text();
+        legendeAuMessage = dialogue.Avancement->text();
+        annulableAuMessage = dialogue.Bt_Annuler->isEnabled();
     };
     QElapsedTimer chrono;
     chrono.start();
@@ -178,6 +214,11 @@ void TestTransfert::transfertReussi() {
     QVERIFY(dialogue.Lb_FichierZip->text().endsWith(QStringLiteral("1234567890.zip (2.3 Moctets)")));
     QVERIFY(tente);
     QVERIFY(fermetureRefusee);
+    // « Annuler » pendant l'envoi, plus au verdict ; après 100 %, la barre dit que le serveur vérifie.
+    QVERIFY(annulableEnCours);
+    QVERIFY(!annulableAuMessage);
+    QCOMPARE(legendeA100, QStringLiteral("100%  Transférés"));
+    QCOMPARE(legendeAuMessage, QStringLiteral("Vérification par le serveur…"));
     // La barre a avancé par étapes jusqu'à 100.
     QVERIFY(pourcentages.size() > 10);
     QCOMPARE(pourcentages.last(), 100);
@@ -197,7 +238,7 @@ void TestTransfert::echecs_data() {
     QTest::addColumn<bool>("paquetPresent");
     QTest::addColumn<QString>("message");
     QTest::newRow("mot de passe refusé")
-        << "12" << true << true << "Il n'a pas été possible de se connecter au Serveur LNA. ";
+        << "12" << true << true << EnvoiInscription::MessageIdentificationRefusee;
     QTest::newRow("dossier de région absent")
         << "34" << false << true
         << "Il n'a pas été possible d'atteindre les répertoires dédiés sur le Serveur LNA. ";
@@ -219,7 +260,7 @@ void TestTransfert::echecs() {
     const QString paquet = travail.filePath(QStringLiteral("5555555555.zip"));
     if (paquetPresent)
         FabriqueJpeg::Ecrire(paquet, "PK");
-    TFen_FTPZip dialogue(nullptr, travail.path(), dialogues, c, {});
+    TFen_FTPZip dialogue(nullptr, travail.path(), dialogues, c, inscriptionDuTransfert());
     dialogue.setNumUR(region);
     dialogue.LeFichierZip = paquet;
     dialogue.exec();
@@ -260,16 +301,12 @@ void TestTransfert::fautesPendantLEnvoi() {
     for (int i = 0; i < contenu.size(); ++i)
         contenu[i] = char(i * 13 + i / 4096);
     FabriqueJpeg::Ecrire(paquet, contenu);
-    ConstantesDeploiement c = constantes(nullptr, 0);
-    c.ftpHote = QStringLiteral("127.0.0.1");
-    c.ftpPort = pair.port();
-    c.ftpCompte = pair.utilisateur;
-    c.ftpMotDePasse = pair.motDePasse;
+    ConstantesDeploiement c = constantesPair(pair);
     // Délais courts : les fautes d'attente du pair se concluent en une seconde et demie.
     c.delaisFTP.reponseMs = 1500;
     c.delaisFTP.ouvertureDonneesMs = 1500;
     c.delaisFTP.donneesMs = 1500;
-    TFen_FTPZip dialogue(nullptr, travail.path(), dialogues, c, {});
+    TFen_FTPZip dialogue(nullptr, travail.path(), dialogues, c, inscriptionDuTransfert());
     dialogue.setNumUR(QStringLiteral("12"));
     dialogue.LeFichierZip = paquet;
     QTimer reactivation;
@@ -277,9 +314,11 @@ void TestTransfert::fautesPendantLEnvoi() {
     reactivation.start(200);
     dialogue.exec();
     reactivation.stop();
-    QCOMPARE(dialogues.textesMessages(),
-             QStringList{QStringLiteral(
-                 "Il n'a pas été possible de transférer votre tetravue sur le Serveur LNA. ")});
+    // Le message d'échec, suivi au besoin de la ligne sur le fichier temporaire resté.
+    QCOMPARE(dialogues.messages.size(), 1);
+    QVERIFY2(dialogues.messages.at(0).texte.startsWith(
+                 QStringLiteral("Il n'a pas été possible de transférer votre tetravue sur le Serveur LNA. ")),
+             qPrintable(dialogues.messages.at(0).texte));
     QCOMPARE(pair.lignes.filter(QStringLiteral("STOR ")).size(), 1);
     QCOMPARE(pair.connexions, 1);
     QCOMPARE(dialogue.LedConnexion->couleurAffichee(), QColor(255, 0, 0));
@@ -294,8 +333,7 @@ void TestTransfert::cheminCompletRegional() {
     banc.creer(QStringLiteral("12-3456-7890"));
     banc.fenetre->TypeCompetRegionaux->setChecked(true);
     for (int fois = 1; fois <= 2; ++fois) {
-        // Fermer la question par Échap ou la case de fermeture vaut « Oui ».
-        banc.transferer(fois == 1 ? Dialogues::Reponse::Oui : Dialogues::Reponse::Fermee);
+        banc.transferer();
         QCOMPARE(banc.dialogues.textesMessages(),
                  QStringList{succes(QStringLiteral("le site des concours de l'UR12 "))});
         VerificationZip::verifierPaquet(m_ftp.cheminLocal(QStringLiteral("/UR12/1234567890.zip")),
@@ -329,6 +367,13 @@ void TestTransfert::cheminCompletNational() {
     QCOMPARE(banc.dialogues.textesMessages(),
              QStringList{succes(QStringLiteral("le site des concours nationaux "))});
     QCOMPARE(courrielsAuMessage, qsizetype(1));
+    // Le journal des envois, à côté des inscriptions enregistrées.
+    const QList<QByteArray> journal =
+        FichiersTest::lireTout(banc.documents() + QStringLiteral("/Tetravue/envois.txt")).split('\n');
+    QCOMPARE(journal.size(), 2);
+    QVERIFY2(journal.at(0).contains("\t0123456789\t/UR00\t") &&
+                 journal.at(0).endsWith("\tenvoi : transféré\tavis : remis"),
+             journal.at(0).constData());
     QVERIFY(QFile::exists(m_ftp.cheminLocal(QStringLiteral("/UR00/0123456789.zip"))));
 
     const auto recus = smtp.messagesRecus();
@@ -382,19 +427,167 @@ void TestTransfert::nationalParLeNumero() {
     QVERIFY(recus.at(0).octets.contains("Sender: jean@exemple.fr\r\n"));
 }
 
-void TestTransfert::courrielRefuse() {
+void TestTransfert::questionDeRemplacement_data() {
+    QTest::addColumn<Dialogues::Reponse>("reponse");
+    QTest::newRow("Non") << Dialogues::Reponse::Non;
+    QTest::newRow("Échap ou case de fermeture") << Dialogues::Reponse::Fermee;
+    QTest::newRow("question impossible à montrer") << Dialogues::Reponse::Impossible;
+}
+
+// La question annonce qu'un envoi précédent va être remplacé : seul un « Oui » explicite envoie.
+void TestTransfert::questionDeRemplacement() {
+    QFETCH(Dialogues::Reponse, reponse);
+    ServeurFTPTest ftp;
+    QVERIFY(ftp.demarrer());
+    Banc banc(constantes(&ftp, 0));
+    banc.creer(QStringLiteral("12-3456-7890"));
+    banc.fenetre->TypeCompetRegionaux->setChecked(true);
+    QVERIFY(FichiersTest::ecrireTout(ftp.cheminLocal(QStringLiteral("/UR12/1234567890.zip")), "précédent"));
+    banc.transferer(reponse);
+    QCOMPARE(banc.dialogues.questions.size(), 1);
+    QCOMPARE(banc.dialogues.questions.at(0).instruction, QStringLiteral("Attention !"));
+    QVERIFY(banc.dialogues.messages.isEmpty());
+    QCOMPARE(FichiersTest::lireTout(ftp.cheminLocal(QStringLiteral("/UR12/1234567890.zip"))),
+             QByteArray("précédent"));
+    QCOMPARE(QDir(ftp.cheminLocal(QStringLiteral("/UR12"))).entryList(QDir::Files),
+             QStringList{QStringLiteral("1234567890.zip")});
+    QVERIFY(!QFile::exists(banc.documents() + QStringLiteral("/Tetravue/envois.txt")));
+}
+
+void TestTransfert::annuler_data() {
+    QTest::addColumn<PairFTPScripte::Faute>("faute");
+    QTest::newRow("serveur muet dès la connexion") << PairFTPScripte::Faute::Muet;
+    QTest::newRow("serveur muet sur STOR") << PairFTPScripte::Faute::MuetSurStor;
+}
+
+// Un serveur qui se tait : « Annuler » rend la main en moins d'une seconde, avec un message qui dit
+// que rien n'a été remplacé, et la fenêtre se ferme.
+void TestTransfert::annuler() {
+    QFETCH(PairFTPScripte::Faute, faute);
+    PairFTPScripte pair;
+    QVERIFY(pair.ecouter());
+    pair.faute = faute;
+    pair.fichiers.insert(QStringLiteral("/UR12/1234567890.zip"), "précédent");
+    QTemporaryDir travail;
+    DialoguesScriptes dialogues;
+    const QString paquet = travail.filePath(QStringLiteral("1234567890.zip"));
+    FabriqueJpeg::Ecrire(paquet, QByteArray(200'000, 'z'));
+    ConstantesDeploiement c = constantesPair(pair);
+    TFen_FTPZip dialogue(nullptr, travail.path(), dialogues, c, inscriptionDuTransfert());
+    dialogue.setNumUR(QStringLiteral("12"));
+    dialogue.LeFichierZip = paquet;
+    QElapsedTimer chrono;
+    qint64 dureeAuMessage = -1;
+    dialogues.surMessage = [&](const DialoguesScriptes::Message &) {
+        dureeAuMessage = chrono.elapsed();
+    };
+    // Le serveur s'est tu : on attend un peu, puis on clique.
+    QTimer sonde;
+    connect(&sonde, &QTimer::timeout, &dialogue, [&] {
+        const bool attendu = faute == PairFTPScripte::Faute::Muet
+                                 ? pair.connexions == 1
+                                 : pair.lignes.contains(QStringLiteral("STOR 1234567890.zip.envoi"));
+        if (!attendu || chrono.isValid() || !dialogue.Bt_Annuler->isEnabled())
+            return;
+        QTimer::singleShot(300, &dialogue, [&] {
+            chrono.start();
+            QTest::mouseClick(dialogue.Bt_Annuler, Qt::LeftButton);
+        });
+        sonde.stop();
+    });
+    sonde.start(20);
+    dialogue.exec();
+    QVERIFY(chrono.isValid());
+    QVERIFY2(dureeAuMessage >= 0 && dureeAuMessage < 1000, qPrintable(QString::number(dureeAuMessage)));
+    QCOMPARE(dialogues.messages.size(), 1);
+    QVERIFY2(dialogues.messages.at(0).texte.startsWith(EnvoiInscription::MessageAnnule),
+             qPrintable(dialogues.messages.at(0).texte));
+    QVERIFY(!dialogue.isVisible());
+    QVERIFY(!dialogue.Bt_Annuler->isEnabled());
+    QCOMPARE(pair.fichiers.value(QStringLiteral("/UR12/1234567890.zip")), QByteArray("précédent"));
+}
+
+void TestTransfert::avisManque_data() {
+    QTest::addColumn<QString>("cas");
+    QTest::addColumn<QString>("raison");
+    QTest::addColumn<QString>("detail"); // début de la ligne de détail
+    QTest::newRow("relais arrêté") << "arrete"
+                                   << "le relais de courrier est injoignable"
+                                   << "Détail : 500 Connect error";
+    QTest::newRow("relais muet") << "muet"
+                                 << "le relais de courrier n'a pas répondu à temps"
+                                 << "";
+    QTest::newRow("mauvais mot de passe") << "motdepasse"
+                                          << "le relais de courrier a refusé l'identification de l'outil"
+                                          << "Réponse du relais : 535 ";
+    QTest::newRow("destinataire refusé") << "destinataire"
+                                         << "le relais de courrier a refusé une adresse du destinataire"
+                                         << "Réponse du relais : 550 ";
+    QTest::newRow("renvoyé après le retour du relais") << "renvoi"
+                                                       << "le relais de courrier est injoignable"
+                                                       << "Détail : 500 Connect error";
+}
+
+// L'avis manqué d'un envoi national, par le vrai chemin de la fenêtre : un seul message, qui dit que
+// le paquet est arrivé, pourquoi l'avis n'est pas parti (avec la réponse du relais) et offre
+// « Renvoyer l'avis » ; la réussite n'est annoncée que quand l'avis est parti aussi.
+void TestTransfert::avisManque() {
+    QFETCH(QString, cas);
+    QFETCH(QString, raison);
+    QFETCH(QString, detail);
     ServeurSmtpPython smtp;
+    ServeurSmtpPython::Options options{CompteSmtp, MotDePasseSmtp, {}, {}};
+    if (cas == QLatin1String("motdepasse"))
+        options.motDePasse = QStringLiteral("autre-mot-de-passe");
+    if (cas == QLatin1String("destinataire"))
+        options.destinatairesRefuses = QStringList{Destinataire};
     QString erreur;
-    QVERIFY2(smtp.demarrer(CompteSmtp, QStringLiteral("autre-mot-de-passe"), &erreur), qPrintable(erreur));
-    Banc banc(constantes(&m_ftp, smtp.port()));
+    QVERIFY2(smtp.demarrer(options, &erreur), qPrintable(erreur));
+    if (cas == QLatin1String("arrete") || cas == QLatin1String("renvoi"))
+        smtp.arreter();
+    PairSmtpScripte muet;
+    muet.setAccueil(QByteArray());
+    QVERIFY(muet.ecouter());
+    ConstantesDeploiement c = constantes(&m_ftp, cas == QLatin1String("muet") ? muet.port() : smtp.port());
+    // L'attente de l'avis, raccourcie pour le relais muet.
+    c.attenteAvisMs = 1500;
+    Banc banc(c);
     banc.creer(QStringLiteral("01-2345-6789"));
+    if (cas == QLatin1String("renvoi")) {
+        // Le relais revient pendant que le message est ouvert ; l'utilisateur renvoie l'avis.
+        banc.dialogues.actions.enqueue(true);
+        banc.dialogues.surMessage = [&](const DialoguesScriptes::Message &) {
+            if (!smtp.enMarche())
+                QVERIFY2(smtp.redemarrer(&erreur), qPrintable(erreur));
+        };
+    }
     banc.transferer();
+
     const QStringList messages = banc.dialogues.textesMessages();
-    QCOMPARE(messages.size(), 3);
-    QVERIFY2(messages.at(0).startsWith(QStringLiteral("RequestDone Rq=11 Error=5")),
-             qPrintable(messages.at(0)));
-    QCOMPARE(messages.at(1), QStringLiteral("Erreur à l'envoi du Mail.\nOpération annulée"));
-    QCOMPARE(messages.at(2), succes(QStringLiteral("le site des concours nationaux ")));
+    QVERIFY(!messages.isEmpty());
+    const QString attendu =
+        QStringLiteral("Votre tetravue a bien été transféré sur le Serveur LNA, mais l'avis par "
+                       "courriel qui prévient la LNA n'a pas pu être envoyé : ") +
+        raison + QLatin1Char('.');
+    QVERIFY2(messages.at(0).startsWith(attendu), qPrintable(messages.at(0)));
+    if (detail.isEmpty())
+        QVERIFY(messages.at(0).contains(QStringLiteral(".\nPour terminer")));
+    else
+        QVERIFY2(messages.at(0).contains(QLatin1Char('\n') + detail), qPrintable(messages.at(0)));
+    QVERIFY(messages.at(0).endsWith(
+        QStringLiteral("site des concours nationaux \nafin de finaliser votre inscription.")));
+    QCOMPARE(banc.dialogues.actionsProposees.first(), QStringLiteral("Renvoyer l'avis"));
+    QCOMPARE(banc.dialogues.messages.at(0).icone, Dialogues::Icone::Avertissement);
+    QVERIFY(QFile::exists(m_ftp.cheminLocal(QStringLiteral("/UR00/0123456789.zip"))));
+    if (cas == QLatin1String("renvoi")) {
+        QCOMPARE(messages,
+                 (QStringList{messages.at(0), succes(QStringLiteral("le site des concours nationaux "))}));
+        QTRY_COMPARE(smtp.messagesRecus().size(), 1);
+        QVERIFY(
+            smtp.messagesRecus().at(0).octets.contains("01-2345-6789 vient de transf\xE9rer le tetravue"));
+        return;
+    }
+    QCOMPARE(messages.size(), 1);
     QVERIFY(smtp.messagesRecus().isEmpty());
 }
 

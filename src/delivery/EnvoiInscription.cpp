@@ -1,31 +1,89 @@
 #include "delivery/EnvoiInscription.h"
 
+#include "delivery/JournalEnvois.h"
 #include "delivery/ftp/SessionFTP.h"
 #include "delivery/ftp/TClientFTP.h"
 #include "delivery/smtp/TSmtpCli.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcEnvoi, "tetravue.envoi", QtWarningMsg)
 
-QString EnvoiInscription::VerdictAvis::texte() const {
+namespace {
+
+const QString TexteAnnulationDemandee = QStringLiteral("Envoi annulé à la demande de l'utilisateur.");
+
+// Ce que dit le refus d'une requête, selon la requête refusée.
+EnvoiInscription::VerdictAvis::Issue issueDuRefus(TSmtpRequest requete) {
+    using I = EnvoiInscription::VerdictAvis::Issue;
+    switch (requete) {
+    case smtpAuth:
+        return I::IdentificationRefusee;
+    case smtpRcptTo:
+        return I::DestinataireRefuse;
+    default:
+        return I::Refuse;
+    }
+}
+
+// Un échec de l'envoi en quelques mots, pour le journal.
+QString motDuVerdict(EnvoiInscription::Verdict::Issue issue) {
+    using I = EnvoiInscription::Verdict::Issue;
+    switch (issue) {
+    case I::ServeurInjoignable:
+        return QStringLiteral("serveur injoignable");
+    case I::IdentificationRefusee:
+        return QStringLiteral("identification refusée");
+    case I::DossierInaccessible:
+        return QStringLiteral("dossier inaccessible");
+    default:
+        return QStringLiteral("envoi impossible");
+    }
+}
+
+// La réponse du relais à la requête refusée ; le texte du client quand la faute est de son côté
+// (un mécanisme refusé d'emblée garde ainsi la vraie réponse du relais plutôt que le texte fixe).
+QString reponseDuRelais(const TSmtpCli &client, quint16 code) {
+    const QString derniere = client.LastResponse();
+    if (code > 0 && derniere.startsWith(QString::number(code)))
+        return derniere;
+    return client.ErrorMessage();
+}
+
+} // namespace
+
+QString EnvoiInscription::VerdictAvis::raison() const {
     switch (issue) {
     case Issue::Remis:
-        return QStringLiteral("L'avis par courriel a été remis au relais.");
-    case Issue::Refuse:
-        return QStringLiteral("Le relais a refusé l'avis par courriel : %1").arg(detail);
+        return QStringLiteral("l'avis a été remis au relais de courrier");
     case Issue::Injoignable:
-        return detail.isEmpty()
-                   ? QStringLiteral("L'avis par courriel n'a pas pu être envoyé : le relais est injoignable.")
-                   : QStringLiteral(
-                         "L'avis par courriel n'a pas pu être envoyé : le relais est injoignable (%1).")
-                         .arg(detail);
+        return QStringLiteral("le relais de courrier est injoignable");
+    case Issue::IdentificationRefusee:
+        return QStringLiteral("le relais de courrier a refusé l'identification de l'outil");
+    case Issue::DestinataireRefuse:
+        return QStringLiteral("le relais de courrier a refusé une adresse du destinataire");
+    case Issue::Refuse:
+        return QStringLiteral("le relais de courrier a refusé le message");
     case Issue::SansReponse:
         break;
     }
-    return QStringLiteral(
-        "L'avis par courriel n'a pas abouti : le relais n'a rien conclu dans le délai d'attente.");
+    return QStringLiteral("le relais de courrier n'a pas répondu à temps");
+}
+
+QString EnvoiInscription::VerdictAvis::texte() const {
+    if (accepte())
+        return QStringLiteral("L'avis par courriel a été remis au relais.");
+    QString texte =
+        QStringLiteral("L'avis par courriel n'a pas pu être envoyé : ") + raison() + QLatin1Char('.');
+    if (!detail.isEmpty()) {
+        const bool reponse = issue == Issue::IdentificationRefusee || issue == Issue::DestinataireRefuse ||
+                             issue == Issue::Refuse;
+        texte +=
+            (reponse ? QStringLiteral("\nRéponse du relais : ") : QStringLiteral("\nDétail : ")) + detail;
+    }
+    return texte;
 }
 
 EnvoiInscription::EnvoiInscription(const ConstantesDeploiement &constantes, QObject *parent)
@@ -37,6 +95,8 @@ EnvoiInscription::EnvoiInscription(const ConstantesDeploiement &constantes, QObj
     // Le délai épuisé, l'envoi rend son verdict ; l'échange continue tant que l'objet existe.
     connect(&m_attenteAvis, &QTimer::timeout, this,
             [this] { finirAvis(VerdictAvis::Issue::SansReponse, QString()); });
+    m_delaiAnnulation.setSingleShot(true);
+    connect(&m_delaiAnnulation, &QTimer::timeout, this, &EnvoiInscription::surDelaiAnnulation);
 }
 
 EnvoiInscription::~EnvoiInscription() {
@@ -59,6 +119,17 @@ QString EnvoiInscription::MessageReussite(const QString &codeRegion) {
                "Votre tetravue a bien été transféré sur le Serveur LNA.\nPour terminer, merci de vous "
                "rendre sur ") +
            lieu + QStringLiteral("\nafin de finaliser votre inscription.");
+}
+
+QString EnvoiInscription::MessageAvisNonEnvoye(const QString &codeRegion, const VerdictAvis &avis) {
+    QString texte = QStringLiteral("Votre tetravue a bien été transféré sur le Serveur LNA, mais l'avis par "
+                                   "courriel qui prévient la LNA n'a pas pu être envoyé : ") +
+                    avis.raison() + QLatin1Char('.');
+    const qsizetype finPhrase = avis.texte().indexOf(QLatin1Char('\n'));
+    if (finPhrase >= 0)
+        texte += avis.texte().mid(finPhrase);
+    const QString reussite = MessageReussite(codeRegion);
+    return texte + reussite.mid(reussite.indexOf(QLatin1Char('\n')));
 }
 
 QString EnvoiInscription::LigneAvis(const Inscription &inscription) {
@@ -123,6 +194,25 @@ void EnvoiInscription::changerEtape(Etape etape) {
     m_etape = etape;
 }
 
+// Une légende n'est dite qu'une fois de suite.
+void EnvoiInscription::annoncer(const QString &texte) {
+    if (texte == m_legende)
+        return;
+    m_legende = texte;
+    emit legende(texte);
+}
+
+void EnvoiInscription::setAnnulable(bool annulable) {
+    if (annulable == m_annulable)
+        return;
+    m_annulable = annulable;
+    emit annulableChange(annulable);
+}
+
+QString EnvoiInscription::nomFinal() const {
+    return QFileInfo(m_cheminPaquet).fileName();
+}
+
 bool EnvoiInscription::demarrer(const Inscription &inscription, const QString &cheminPaquet,
                                 const QString &codeRegion) {
     if (m_etape != Etape::Pret)
@@ -131,7 +221,18 @@ bool EnvoiInscription::demarrer(const Inscription &inscription, const QString &c
     m_cheminPaquet = cheminPaquet;
     m_codeRegion = codeRegion;
     changerEtape(Etape::Connexion);
+    // Le nom du fichier sur le serveur vient du numéro : un numéro mal formé irait se ranger sous
+    // le nom d'un autre adhérent, ou sous aucun.
+    if (!Inscription::NumeroBienForme(inscription.numeroAdherent)) {
+        rendreVerdict(
+            Verdict::Issue::EnvoiImpossible,
+            QStringLiteral("Le numéro d'adhérent « %1 » n'a pas la forme 01-2345-6789 : rien n'a été "
+                           "envoyé.")
+                .arg(inscription.numeroAdherent));
+        return true;
+    }
     emit etatConnexion(Connexion::EnCours, TexteConnexionEnCours);
+    setAnnulable(true);
 
     m_session = new SessionFTP(m_constantes.delaisFTP, this);
     connect(m_session, &SessionFTP::termine, this, &EnvoiInscription::surFinFTP);
@@ -140,15 +241,58 @@ bool EnvoiInscription::demarrer(const Inscription &inscription, const QString &c
     // Le compte sert aussi d'ACCT quand le serveur en réclame un.
     if (!m_session->connecter(m_constantes.ftpHote, port, m_constantes.ftpCompte, m_constantes.ftpMotDePasse,
                               m_constantes.ftpCompte))
-        rendreVerdict(Verdict::Issue::ConnexionImpossible, m_session->derniereErreur());
+        rendreVerdict(Verdict::Issue::ServeurInjoignable, m_session->derniereErreur());
     return true;
 }
 
-void EnvoiInscription::surFinFTP(bool reussi) {
+bool EnvoiInscription::annuler() {
+    if (!m_annulable || m_annule)
+        return false;
+    m_annule = true;
+    setAnnulable(false);
+    annoncer(LegendeAnnulation);
+    // Tout ce qui suit (réponse à ABOR, suppression du fichier temporaire) tient dans ce délai.
+    m_delaiAnnulation.start(DelaiAnnulationMs);
+    if (!m_session)
+        return true;
     switch (m_etape) {
     case Etape::Connexion:
+    case Etape::DossierRegion:
+        // Rien n'a été créé sur le serveur : inutile de l'attendre.
+        m_session->couper(TexteAnnulationDemandee);
+        break;
+    case Etape::Envoi:
+        m_session->abandonner(TexteAnnulationDemandee);
+        break;
+    default:
+        // La réponse attendue (taille du fichier temporaire) mène au nettoyage.
+        break;
+    }
+    return true;
+}
+
+void EnvoiInscription::surDelaiAnnulation() {
+    if (!m_annule || m_etape == Etape::Verdict || m_etape == Etape::Fermeture || m_etape == Etape::Termine)
+        return;
+    // Le serveur tarde : on ferme sans l'attendre, le verdict suit la fin de la session.
+    if (m_session)
+        m_session->couper(TexteAnnulationDemandee);
+    else
+        rendreVerdict(Verdict::Issue::Annule, TexteAnnulationDemandee);
+}
+
+void EnvoiInscription::surFinFTP(bool reussi) {
+    const bool annulationEchue = m_annule && !m_delaiAnnulation.isActive();
+    switch (m_etape) {
+    case Etape::Connexion:
+        if (m_annule) {
+            rendreVerdict(Verdict::Issue::Annule, TexteAnnulationDemandee);
+            return;
+        }
         if (!reussi) {
-            rendreVerdict(Verdict::Issue::ConnexionImpossible, m_session->derniereErreur());
+            rendreVerdict(m_session->identificationRefusee() ? Verdict::Issue::IdentificationRefusee
+                                                             : Verdict::Issue::ServeurInjoignable,
+                          m_session->derniereErreur());
             return;
         }
         m_connecte = true;
@@ -159,6 +303,10 @@ void EnvoiInscription::surFinFTP(bool reussi) {
             rendreVerdict(Verdict::Issue::DossierInaccessible, m_session->derniereErreur());
         return;
     case Etape::DossierRegion:
+        if (m_annule) {
+            rendreVerdict(Verdict::Issue::Annule, TexteAnnulationDemandee);
+            return;
+        }
         if (!reussi) {
             rendreVerdict(Verdict::Issue::DossierInaccessible, m_session->derniereErreur());
             return;
@@ -167,29 +315,104 @@ void EnvoiInscription::surFinFTP(bool reussi) {
         return;
     case Etape::Envoi:
         m_paquet.close();
-        if (!reussi) {
-            rendreVerdict(Verdict::Issue::EnvoiImpossible, m_session->derniereErreur());
+        m_temporairePossible = m_session->fichierPeutExister();
+        if (m_annule) {
+            if (annulationEchue)
+                conclureEchec();
+            else
+                nettoyer();
             return;
         }
-        changerEtape(Etape::ControleTaille);
-        if (!m_session->taille(QFileInfo(m_cheminPaquet).fileName()))
-            surFinFTP(false);
+        if (!reussi) {
+            echecEnvoi(m_session->derniereErreur());
+            return;
+        }
+        controlerTaille();
         return;
     case Etape::ControleTaille:
+        if (m_annule) {
+            if (annulationEchue)
+                conclureEchec();
+            else
+                nettoyer();
+            return;
+        }
         // Un serveur qui ne connaît pas SIZE n'empêche pas la réussite ; une taille fausse, si.
-        if (reussi && m_session->tailleDistante() != m_envoyes) {
-            rendreVerdict(Verdict::Issue::EnvoiImpossible,
-                          QStringLiteral("Le fichier %1 fait %2 octets sur le serveur au lieu de %3.")
-                              .arg(QFileInfo(m_cheminPaquet).fileName(),
-                                   QString::number(m_session->tailleDistante()), QString::number(m_envoyes)));
+        if (reussi && m_session->tailleDistante() != m_taille) {
+            echecEnvoi(QStringLiteral("Le fichier %1 fait %2 octets sur le serveur au lieu de %3.")
+                           .arg(nomTemporaire(), QString::number(m_session->tailleDistante()),
+                                QString::number(m_taille)));
             return;
         }
-        if (m_codeRegion == QStringLiteral("00")) {
-            changerEtape(Etape::Avis);
-            EnvoyerMail();
+        // Désormais le nouveau paquet remplace l'ancien : plus d'annulation possible.
+        setAnnulable(false);
+        renommer(Etape::Renommage);
+        return;
+    case Etape::Renommage:
+        if (reussi) {
+            envoiTermine();
             return;
         }
-        rendreVerdict(Verdict::Issue::Transfere, QString());
+        // Certains serveurs ne renomment pas par-dessus un fichier existant : l'ancien envoi est
+        // mis de côté, jamais effacé avant que le nouveau ait pris sa place.
+        if (m_session->cibleRefusee() && m_session->estOuverte()) {
+            m_detailEchec = m_session->derniereErreur();
+            changerEtape(Etape::MiseDeCote);
+            if (!m_session->renommer(nomFinal(), nomAncien()))
+                echecEnvoi(m_detailEchec);
+            return;
+        }
+        echecEnvoi(m_session->derniereErreur());
+        return;
+    case Etape::MiseDeCote:
+        // Rien à mettre de côté, ou pas le droit : le refus du renommage tenait à autre chose.
+        if (!reussi) {
+            echecEnvoi(m_detailEchec);
+            return;
+        }
+        renommer(Etape::RenommageFinal);
+        return;
+    case Etape::RenommageFinal:
+        if (!reussi) {
+            // Le nouveau n'a pas pris la place : l'ancien y retourne.
+            m_detailEchec = m_session->derniereErreur();
+            changerEtape(Etape::Restauration);
+            if (!m_session->renommer(nomAncien(), nomFinal())) {
+                m_ancienPerdu = true;
+                echecEnvoi(m_detailEchec);
+            }
+            return;
+        }
+        changerEtape(Etape::SuppressionAncien);
+        if (!m_session->supprimerFichier(nomAncien()))
+            envoiTermine();
+        return;
+    case Etape::SuppressionAncien:
+        // Le paquet est en place ; un ancien qui reste à côté ne gêne pas le verdict.
+        if (!reussi)
+            qCWarning(lcEnvoi) << "l'envoi précédent mis de côté n'a pas pu être supprimé :"
+                               << m_session->derniereErreur();
+        envoiTermine();
+        return;
+    case Etape::Restauration:
+        m_ancienPerdu = !reussi;
+        echecEnvoi(m_detailEchec);
+        return;
+    case Etape::Nettoyage:
+        if (reussi) {
+            m_temporairePossible = false;
+            conclureEchec();
+            return;
+        }
+        // Suppression refusée : le serveur dit peut-être seulement que le fichier n'existe pas.
+        changerEtape(Etape::ControleNettoyage);
+        if (!m_session->taille(nomTemporaire()))
+            conclureEchec();
+        return;
+    case Etape::ControleNettoyage:
+        if (!reussi && m_session->dernierCode() == 550)
+            m_temporairePossible = false;
+        conclureEchec();
         return;
     case Etape::Fermeture:
         terminer();
@@ -200,7 +423,6 @@ void EnvoiInscription::surFinFTP(bool reussi) {
 }
 
 void EnvoiInscription::envoyerPaquet() {
-    const QString nom = QFileInfo(m_cheminPaquet).fileName();
     m_paquet.setFileName(m_cheminPaquet);
     // Le paquet d'abord : sans lui, rien ne doit être créé sur le serveur.
     if (QFileInfo(m_cheminPaquet).isDir() || !m_paquet.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
@@ -209,29 +431,99 @@ void EnvoiInscription::envoyerPaquet() {
         return;
     }
     m_taille = m_paquet.size();
+    // L'empreinte du journal est celle de ce qui part.
+    QCryptographicHash empreinte(QCryptographicHash::Sha256);
+    if (!empreinte.addData(&m_paquet) || !m_paquet.seek(0)) {
+        m_paquet.close();
+        rendreVerdict(Verdict::Issue::EnvoiImpossible,
+                      QStringLiteral("Impossible de lire le paquet %1.").arg(m_cheminPaquet));
+        return;
+    }
+    m_empreinte = empreinte.result().toHex();
     m_envoyes = 0;
     changerEtape(Etape::Envoi);
-    if (!m_session->envoyer(&m_paquet, nom)) {
+    // Un nom temporaire : le nom final n'est jamais celui d'un fichier incomplet.
+    if (!m_session->envoyer(&m_paquet, nomTemporaire())) {
         m_paquet.close();
         rendreVerdict(Verdict::Issue::EnvoiImpossible, m_session->derniereErreur());
     }
+}
+
+void EnvoiInscription::controlerTaille() {
+    changerEtape(Etape::ControleTaille);
+    annoncer(LegendeVerification);
+    if (!m_session->taille(nomTemporaire()))
+        echecEnvoi(m_session->derniereErreur());
+}
+
+void EnvoiInscription::renommer(Etape etape) {
+    changerEtape(etape);
+    if (!m_session->renommer(nomTemporaire(), nomFinal()))
+        echecEnvoi(m_session->derniereErreur());
+}
+
+// Le paquet est sous son nom final : l'avis pour le national, sinon le verdict.
+void EnvoiInscription::envoiTermine() {
+    m_temporairePossible = false;
+    if (m_codeRegion == QStringLiteral("00")) {
+        changerEtape(Etape::Avis);
+        annoncer(LegendeAvis);
+        EnvoyerMail();
+        return;
+    }
+    rendreVerdict(Verdict::Issue::Transfere, QString());
+}
+
+// Un envoi manqué : le fichier temporaire, s'il a pu être créé, est supprimé avant le verdict.
+void EnvoiInscription::echecEnvoi(const QString &detail) {
+    m_detailEchec = detail;
+    nettoyer();
+}
+
+void EnvoiInscription::nettoyer() {
+    if (!m_temporairePossible || !m_session || !m_session->estOuverte() || !m_session->estLibre()) {
+        conclureEchec();
+        return;
+    }
+    changerEtape(Etape::Nettoyage);
+    if (!m_session->supprimerFichier(nomTemporaire()))
+        conclureEchec();
+}
+
+void EnvoiInscription::conclureEchec() {
+    rendreVerdict(m_annule ? Verdict::Issue::Annule : Verdict::Issue::EnvoiImpossible,
+                  m_annule ? TexteAnnulationDemandee : m_detailEchec);
 }
 
 void EnvoiInscription::surBlocEnvoye(qint64, qint64 total, qint64 mesureMs) {
     m_envoyes = total;
     emit progression(TClientFTP::Pourcentage(total, m_taille), TClientFTP::Vitesse(total, mesureMs), total,
                      m_taille);
+    // Tout est reçu : reste la confirmation du serveur, qui peut prendre un moment.
+    if (total >= m_taille)
+        annoncer(LegendeVerification);
 }
 
 void EnvoiInscription::rendreVerdict(Verdict::Issue issue, const QString &detail) {
+    m_delaiAnnulation.stop();
+    m_legende.clear();
+    setAnnulable(false);
     m_verdict.issue = issue;
     m_verdict.detail = detail;
+    m_verdict.avisDemande = m_codeRegion == QStringLiteral("00") && m_verdict.surLeServeur();
+    m_verdict.temporaireRestant = m_temporairePossible;
     switch (issue) {
     case Verdict::Issue::Transfere:
         m_verdict.message = MessageReussite(m_codeRegion);
         break;
-    case Verdict::Issue::ConnexionImpossible:
-        m_verdict.message = MessageConnexionImpossible;
+    case Verdict::Issue::TransfereSansAvis:
+        m_verdict.message = MessageAvisNonEnvoye(m_codeRegion, m_verdict.avis);
+        break;
+    case Verdict::Issue::ServeurInjoignable:
+        m_verdict.message = MessageServeurInjoignable;
+        break;
+    case Verdict::Issue::IdentificationRefusee:
+        m_verdict.message = MessageIdentificationRefusee;
         break;
     case Verdict::Issue::DossierInaccessible:
         m_verdict.message = MessageDossierInaccessible;
@@ -239,11 +531,67 @@ void EnvoiInscription::rendreVerdict(Verdict::Issue issue, const QString &detail
     case Verdict::Issue::EnvoiImpossible:
         m_verdict.message = MessageEnvoiImpossible;
         break;
+    case Verdict::Issue::Annule:
+        m_verdict.message = MessageAnnule;
+        break;
     }
+    if (m_verdict.temporaireRestant)
+        m_verdict.message +=
+            QStringLiteral("\nLe fichier temporaire « %1 » est peut-être resté sur le serveur ; le prochain "
+                           "envoi le remplacera.")
+                .arg(nomTemporaire());
+    if (m_ancienPerdu)
+        m_verdict.message +=
+            QStringLiteral("\nVotre envoi précédent est resté sur le serveur sous le nom « %1 ».")
+                .arg(nomAncien());
     qCDebug(lcEnvoi) << "verdict" << m_verdict.message << m_verdict.detail;
+    noterAuJournal();
     changerEtape(Etape::Verdict);
     // Depuis la boucle d'événements : celui qui le reçoit peut ouvrir une boîte sans rien bloquer ici.
-    QTimer::singleShot(0, this, [this] { emit verdict(m_verdict); });
+    QTimer::singleShot(0, this, [this, copie = m_verdict] { emit verdict(copie); });
+}
+
+void EnvoiInscription::noterAuJournal() {
+    if (m_journal.isEmpty())
+        return;
+    JournalEnvois::Entree entree;
+    entree.date = QDateTime::currentDateTime();
+    entree.cle = m_inscription.cleAdherent();
+    entree.dossier = QStringLiteral("/UR") + m_codeRegion;
+    entree.taille = m_taille;
+    entree.sha256 = m_empreinte;
+    const auto avecDetail = [](const QString &quoi, const QString &detail) {
+        return detail.isEmpty() ? quoi : quoi + QStringLiteral(" (") + detail + QLatin1Char(')');
+    };
+    if (m_verdict.surLeServeur())
+        entree.envoi =
+            m_avisRenvoye ? QStringLiteral("déjà transféré, avis renvoyé") : QStringLiteral("transféré");
+    else if (m_verdict.issue == Verdict::Issue::Annule)
+        entree.envoi = QStringLiteral("annulé");
+    else
+        entree.envoi = avecDetail(motDuVerdict(m_verdict.issue), m_verdict.detail);
+    if (m_verdict.temporaireRestant)
+        entree.envoi += QStringLiteral(", fichier temporaire resté sur le serveur");
+    if (!m_verdict.avisDemande)
+        entree.avis = m_codeRegion == QStringLiteral("00") ? QStringLiteral("non envoyé")
+                                                           : QStringLiteral("sans objet (régional)");
+    else if (m_verdict.avis.accepte())
+        entree.avis = QStringLiteral("remis");
+    else
+        entree.avis = avecDetail(m_verdict.avis.raison(), m_verdict.avis.detail);
+    QString erreur;
+    if (!JournalEnvois::Ajouter(m_journal, entree, &erreur))
+        qCWarning(lcEnvoi) << erreur;
+}
+
+bool EnvoiInscription::renvoyerAvis() {
+    if (m_etape != Etape::Verdict || m_verdict.issue != Verdict::Issue::TransfereSansAvis || m_mailRunning)
+        return false;
+    m_avisRenvoye = true;
+    changerEtape(Etape::Avis);
+    annoncer(LegendeAvis);
+    EnvoyerMail();
+    return true;
 }
 
 void EnvoiInscription::fermer() {
@@ -311,53 +659,67 @@ void EnvoiInscription::finirAvis(VerdictAvis::Issue issue, const QString &detail
     const VerdictAvis verdictDeLAvis{issue, detail};
     qCDebug(lcEnvoi) << "avis" << verdictDeLAvis.texte();
     QTimer::singleShot(0, this, [this, verdictDeLAvis] { emit verdictAvis(verdictDeLAvis); });
-    // Le message de réussite de l'envoi ne paraît qu'une fois l'avis réglé.
-    if (m_etape == Etape::Avis)
-        rendreVerdict(Verdict::Issue::Transfere, QString());
+    // Le verdict de l'envoi ne paraît qu'une fois l'avis réglé ; il ne dit réussi que si l'avis est
+    // parti.
+    if (m_etape == Etape::Avis) {
+        m_verdict.avis = verdictDeLAvis;
+        rendreVerdict(verdictDeLAvis.accepte() ? Verdict::Issue::Transfere
+                                               : Verdict::Issue::TransfereSansAvis,
+                      QString());
+        return;
+    }
+    // L'avis seul, pour un paquet déjà sur le serveur : il a aussi sa ligne au journal.
+    if (m_etape == Etape::Pret) {
+        m_codeRegion = QStringLiteral("00");
+        m_avisRenvoye = true;
+        m_verdict.issue =
+            verdictDeLAvis.accepte() ? Verdict::Issue::Transfere : Verdict::Issue::TransfereSansAvis;
+        m_verdict.avisDemande = true;
+        m_verdict.avis = verdictDeLAvis;
+        noterAuJournal();
+    }
 }
 
-bool EnvoiInscription::lancer(bool requetePartie) {
+bool EnvoiInscription::lancer(bool requetePartie, TSmtpRequest requete) {
     if (requetePartie)
         return true;
     // Requête refusée avant tout envoi : aucun avis ne viendra, l'échange s'arrête là.
     m_mailRunning = false;
     const QString detail = SmtpCli1->ErrorMessage();
-    emit messageAvis(MessageErreurAvis);
     SmtpCli1->Quit();
-    finirAvis(VerdictAvis::Issue::Refuse, detail);
+    finirAvis(issueDuRefus(requete), detail);
     return false;
 }
 
 void EnvoiInscription::HtmlSmtpClientRequestDone(TSmtpCli *Sender, TSmtpRequest RqType, quint16 ErrorCode) {
-    if (ErrorCode >= 1 && ErrorCode <= 9999)
-        emit messageAvis(QStringLiteral("RequestDone Rq=") + QString::number(int(RqType)) +
-                         QStringLiteral(" Error=") + Sender->ErrorMessage());
     if (!m_mailRunning)
         return;
     if (ErrorCode != 0) {
         m_mailRunning = false;
-        const QString detail = Sender->ErrorMessage();
-        emit messageAvis(MessageErreurAvis);
+        const QString detail = reponseDuRelais(*Sender, ErrorCode);
         Sender->Quit();
-        finirAvis(ErrorCode >= 10000 ? VerdictAvis::Issue::Injoignable : VerdictAvis::Issue::Refuse, detail);
+        finirAvis(ErrorCode >= 10000 ? VerdictAvis::Issue::Injoignable : issueDuRefus(RqType), detail);
         return;
     }
     switch (RqType) {
     case smtpConnect:
-        lancer(Sender->AuthType() != smtpAuthNone ? Sender->Ehlo() : Sender->Helo());
+        if (Sender->AuthType() != smtpAuthNone)
+            lancer(Sender->Ehlo(), smtpEhlo);
+        else
+            lancer(Sender->Helo(), smtpHelo);
         break;
     case smtpHelo:
     case smtpAuth:
-        lancer(Sender->MailFrom());
+        lancer(Sender->MailFrom(), smtpMailFrom);
         break;
     case smtpEhlo:
-        lancer(Sender->Auth());
+        lancer(Sender->Auth(), smtpAuth);
         break;
     case smtpMailFrom:
-        lancer(Sender->RcptTo());
+        lancer(Sender->RcptTo(), smtpRcptTo);
         break;
     case smtpRcptTo:
-        lancer(Sender->Data());
+        lancer(Sender->Data(), smtpData);
         break;
     case smtpData:
         Sender->Quit();

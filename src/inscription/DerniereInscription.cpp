@@ -147,10 +147,14 @@ DerniereInscription::depuisOctets(const QByteArray &octets, const QString &dossi
     for (qsizetype n = 0; n < qMin<qsizetype>(sources.size(), Inscription::NombreEmplacements); ++n)
         i.emplacements[n].source = sources.at(n).toString();
 
-    // Les mêmes vérifications que Créer : un nom qui sortirait du dossier n'est jamais suivi.
+    // Les mêmes vérifications que Créer : un nom qui sortirait du dossier n'est jamais suivi, un
+    // numéro mal formé n'est ni exporté ni envoyé.
     const QString motif = i.motifNomsDangereux();
     if (!motif.isEmpty())
         return refus(motif);
+    if (!Inscription::NumeroBienForme(i.numeroAdherent))
+        return refus(QStringLiteral("son numéro d'adhérent « %1 » n'a pas la forme 01-2345-6789.")
+                         .arg(i.numeroAdherent));
     const QJsonArray fichiers = racine.value(QStringLiteral("fichiers")).toArray();
     if (fichiers.size() != NombreFichiers)
         return refus(QStringLiteral("son enregistrement ne nomme pas les six fichiers créés."));

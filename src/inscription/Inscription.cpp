@@ -24,7 +24,15 @@ QString Inscription::CleAdherent(const QString &numeroAdherent) {
 }
 
 bool Inscription::NumeroBienForme(const QString &numero) {
-    return numero.size() == 12 && numero.at(2) == QLatin1Char('-') && numero.at(7) == QLatin1Char('-');
+    if (numero.size() != 12)
+        return false;
+    for (qsizetype i = 0; i < numero.size(); ++i) {
+        const bool tiret = i == 2 || i == 7;
+        const QChar c = numero.at(i);
+        if (tiret ? c != QLatin1Char('-') : (c < QLatin1Char('0') || c > QLatin1Char('9')))
+            return false;
+    }
+    return true;
 }
 
 bool Inscription::TitreValide(const QString &titre) {
@@ -33,9 +41,10 @@ bool Inscription::TitreValide(const QString &titre) {
 
 QString Inscription::MotifCreationImpossible(const QString &numeroAdherent, const QString &titre,
                                              const std::array<QString, NombreEmplacements> &sources) {
-    if (numeroAdherent.size() != 12)
+    if (!NumeroBienForme(numeroAdherent))
         return QStringLiteral(
-                   "Le numéro d'adhérent « %1 » doit compter 12 caractères, sous la forme 01-2345-6789.")
+                   "Le numéro d'adhérent « %1 » doit avoir la forme 01-2345-6789 : 12 caractères, deux "
+                   "chiffres, un tiret, quatre chiffres, un tiret et quatre chiffres.")
             .arg(numeroAdherent);
     if (titre.isEmpty())
         return QStringLiteral("Le titre du Tetravue est vide : donnez-lui un titre.");

@@ -39,15 +39,16 @@ public:
     static QString CleAdherent(const QString &numeroAdherent);
     QString cleAdherent() const { return CleAdherent(numeroAdherent); }
 
-    // Numéro bien formé : 12 caractères dont le 3e et le 8e sont « - » (NN-NNNN-NNNN). C'est la
-    // règle de la couleur du champ ; la condition de Créer ne teste que la longueur.
+    // Numéro bien formé : NN-NNNN-NNNN, deux chiffres, un tiret, quatre chiffres, un tiret, quatre
+    // chiffres. C'est la règle de la couleur du champ, et celle de Créer, d'Exporter et de Transférer :
+    // le numéro nomme les fichiers et le paquet déposé chez la fédération.
     static bool NumeroBienForme(const QString &numero);
     // Titre valide pour la couleur du champ : au moins 2 caractères.
     static bool TitreValide(const QString &titre);
 
-    // Condition de Créer, dans l'ordre : numéro de 12 caractères, titre non vide, puis les
-    // photographies A à D présentes sur le disque (on s'arrête au premier manque). Rend la première
-    // raison qui l'empêche, en français ; vide quand elle tient.
+    // Condition de Créer, dans l'ordre : numéro bien formé, titre non vide, puis les photographies A
+    // à D présentes sur le disque (on s'arrête au premier manque). Rend la première raison qui
+    // l'empêche, en français ; vide quand elle tient.
     static QString MotifCreationImpossible(const QString &numeroAdherent, const QString &titre,
                                            const std::array<QString, NombreEmplacements> &sources);
     QString motifCreationImpossible() const;

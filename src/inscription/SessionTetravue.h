@@ -26,6 +26,13 @@ public:
     // n'a pu être ni trouvé ni créé : son chemin reste alors vide.
     bool preparerDossiers(const QString &dossierDocuments);
 
+    // Journal des envois, à côté des inscriptions enregistrées : Documents/Tetravue/envois.txt.
+    QString journalEnvois() const {
+        return RepertoireSauvegardeDefaut.isEmpty()
+                   ? QString()
+                   : RepertoireSauvegardeDefaut + QStringLiteral("envois.txt");
+    }
+
     // Garde commune à Créer, Exporter et Transférer : jamais de dossier de travail vide
     // (un motif relatif agirait sur le dossier courant). Faux avec un message en français.
     bool verifierDossierTravail(QString *message) const;

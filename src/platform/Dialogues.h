@@ -29,6 +29,11 @@ public:
     virtual void afficherMessage(const QString &texte, const QString &titre = QString(),
                                  Icone icone = Icone::Aucune) = 0;
 
+    // Boîte de message qui offre, à côté de « Fermer », un bouton d'action nommé `action` ; vrai
+    // seulement quand ce bouton est choisi (Échap et la case de fermeture valent « Fermer »).
+    virtual bool proposerAction(const QString &texte, const QString &action, const QString &titre = QString(),
+                                Icone icone = Icone::Aucune) = 0;
+
     // Compte rendu d'erreur par défaut de l'application : le texte de l'erreur dans une boîte.
     void afficherErreur(const QString &texte) { afficherMessage(texte, QString(), Icone::Erreur); }
 

@@ -89,29 +89,49 @@ QWidget *DialoguesQt::proprietaire() const {
     return QApplication::activeWindow();
 }
 
+namespace {
+
+QMessageBox::Icon iconeQt(Dialogues::Icone icone) {
+    switch (icone) {
+    case Dialogues::Icone::Aucune:
+        break;
+    case Dialogues::Icone::Information:
+        return QMessageBox::Information;
+    case Dialogues::Icone::Avertissement:
+        return QMessageBox::Warning;
+    case Dialogues::Icone::Erreur:
+        return QMessageBox::Critical;
+    case Dialogues::Icone::Question:
+        return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+bool DialoguesQt::proposerAction(const QString &texte, const QString &action, const QString &titre,
+                                 Icone icone) {
+    BoiteMessage boite(proprietaire());
+    boite.setWindowTitle(titre.isEmpty() ? QApplication::applicationDisplayName() : titre);
+    boite.setTextFormat(Qt::PlainText);
+    boite.setText(texteAffiche(texte));
+    boite.setIcon(iconeQt(icone));
+    QPushButton *bouton = boite.addButton(action, QMessageBox::AcceptRole);
+    QPushButton *fermer = boite.addButton(QStringLiteral("Fermer"), QMessageBox::RejectRole);
+    boite.setDefaultButton(bouton);
+    // Échap et la case de fermeture ne relancent rien.
+    boite.setEscapeButton(fermer);
+    boite.exec();
+    return boite.clickedButton() == bouton;
+}
+
 void DialoguesQt::afficherMessage(const QString &texte, const QString &titre, Icone icone) {
     BoiteMessage boite(proprietaire());
     boite.setWindowTitle(titre.isEmpty() ? QApplication::applicationDisplayName() : titre);
     // Texte brut : un « < » d'un chemin ou d'un message du serveur ne doit pas devenir du HTML.
     boite.setTextFormat(Qt::PlainText);
     boite.setText(texteAffiche(texte));
-    switch (icone) {
-    case Icone::Aucune:
-        boite.setIcon(QMessageBox::NoIcon);
-        break;
-    case Icone::Information:
-        boite.setIcon(QMessageBox::Information);
-        break;
-    case Icone::Avertissement:
-        boite.setIcon(QMessageBox::Warning);
-        break;
-    case Icone::Erreur:
-        boite.setIcon(QMessageBox::Critical);
-        break;
-    case Icone::Question:
-        boite.setIcon(QMessageBox::Question);
-        break;
-    }
+    boite.setIcon(iconeQt(icone));
     boite.setStandardButtons(QMessageBox::Ok);
     boite.exec();
 }

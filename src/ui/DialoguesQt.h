@@ -13,6 +13,8 @@ public:
     void setProprietaire(QWidget *proprietaire);
 
     void afficherMessage(const QString &texte, const QString &titre, Icone icone) override;
+    bool proposerAction(const QString &texte, const QString &action, const QString &titre,
+                        Icone icone) override;
     Reponse poserQuestion(const QString &titreFenetre, const QString &instruction, const QString &contenu,
                           Reponse parDefaut = Reponse::Oui) override;
     std::optional<QString> choisirFichierAOuvrir(const ParametresFichier &parametres) override;

@@ -32,13 +32,11 @@ TFen_FTPZip::TFen_FTPZip(QWidget *proprietaire, const QString &repertoireDestina
     connect(m_envoi, &EnvoiInscription::progression, this, [this](quint32 pourcentage, quint32 vitesse) {
         ClientFTP1FTPUploadProgression(pourcentage, vitesse);
     });
-    connect(m_envoi, &EnvoiInscription::messageAvis, this, [this](const QString &texte) {
-        aMontrer([this, texte] { m_dialogues.afficherMessage(texte); });
-    });
+    connect(m_envoi, &EnvoiInscription::legende, this, &TFen_FTPZip::montrerLegende);
+    connect(m_envoi, &EnvoiInscription::annulableChange, Bt_Annuler, &QPushButton::setEnabled);
     // Le verdict se montre connexion encore ouverte ; la fermeture suit le message.
     connect(m_envoi, &EnvoiInscription::verdict, this, [this](const EnvoiInscription::Verdict &verdict) {
-        aMontrer([this, message = verdict.message] { m_dialogues.afficherMessage(message); });
-        aMontrer([this] { m_envoi->fermer(); });
+        aMontrer([this, verdict] { montrerVerdict(verdict); });
     });
     connect(m_envoi, &EnvoiInscription::termine, this, &TFen_FTPZip::finDuTransfert);
     // FormCreate : le fichier de liste vit dans le dossier de travail.
@@ -105,6 +103,12 @@ void TFen_FTPZip::construireInterface() {
     Bt_Fermer->setObjectName(QStringLiteral("Bt_Fermer"));
     Bt_Fermer->setGeometry(321, 194, 75, 22);
     connect(Bt_Fermer, &QPushButton::clicked, this, &TFen_FTPZip::Bt_FermerClick);
+    // Une sortie pendant la connexion et l'envoi, quand le serveur ne répond plus.
+    Bt_Annuler = new QPushButton(QStringLiteral("Annuler"), this);
+    Bt_Annuler->setObjectName(QStringLiteral("Bt_Annuler"));
+    Bt_Annuler->setGeometry(240, 194, 75, 22);
+    Bt_Annuler->setEnabled(false);
+    connect(Bt_Annuler, &QPushButton::clicked, this, &TFen_FTPZip::Bt_AnnulerClick);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -192,6 +196,28 @@ void TFen_FTPZip::ClientFTP1Connecte() {
 void TFen_FTPZip::ClientFTP1Deconnecte() {
     LedConnexion->setStatut(false);
     LedConnexion->repaint();
+}
+
+void TFen_FTPZip::montrerLegende(const QString &texte) {
+    Avancement->setFormat(texte);
+    Avancement->repaint();
+}
+
+// L'avis manqué se montre seul, avec de quoi le renvoyer ; un nouveau verdict suit le renvoi.
+void TFen_FTPZip::montrerVerdict(const EnvoiInscription::Verdict &verdict) {
+    if (verdict.issue == EnvoiInscription::Verdict::Issue::TransfereSansAvis) {
+        if (m_dialogues.proposerAction(verdict.message, QStringLiteral("Renvoyer l'avis"), QString(),
+                                       Dialogues::Icone::Avertissement) &&
+            m_envoi->renvoyerAvis())
+            return;
+    } else {
+        m_dialogues.afficherMessage(verdict.message);
+    }
+    m_envoi->fermer();
+}
+
+void TFen_FTPZip::Bt_AnnulerClick() {
+    m_envoi->annuler();
 }
 
 void TFen_FTPZip::aMontrer(std::function<void()> action) {

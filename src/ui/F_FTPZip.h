@@ -20,7 +20,8 @@ class VoyantLed;
 // Fenêtre de transfert : elle montre l'envoi du paquet ZIP de l'inscription sur le serveur de la
 // fédération (dossier de la région) et, pour une inscription nationale, l'avis par courriel. Tout
 // le travail est celui d'EnvoiInscription ; la fenêtre lance l'envoi 1,5 s après son apparition,
-// montre l'état de la connexion, la progression et les messages, puis se ferme.
+// montre l'état de la connexion, la progression et le verdict (avec « Renvoyer l'avis » quand
+// l'avis a manqué), offre « Annuler » pendant la connexion et l'envoi, puis se ferme.
 class TFen_FTPZip : public QDialog {
     Q_OBJECT
 
@@ -30,6 +31,8 @@ public:
     ~TFen_FTPZip() override;
 
     void setNumUR(const QString &numUR) { FNumUR = numUR; }
+    // Journal des envois où chaque tentative ajoute sa ligne.
+    void setJournalEnvois(const QString &chemin) { m_envoi->setJournal(chemin); }
 
     QString LeFichierZip;
     QString TEMP_FILE_NAME;
@@ -44,6 +47,7 @@ public:
     bool FormCloseQuery();
     void FormClose();
     void Bt_FermerClick();
+    void Bt_AnnulerClick();
 
     bool transfertCommence() const { return m_transfertCommence; }
     // Le service montré.
@@ -56,6 +60,7 @@ public:
     QGroupBox *GroupBoxSuivi = nullptr;
     QProgressBar *Avancement = nullptr;
     QPushButton *Bt_Fermer = nullptr;
+    QPushButton *Bt_Annuler = nullptr;
     QTimer *Timer1 = nullptr;
 
     static qint64 TailleFichier(const QString &fichier);
@@ -70,6 +75,8 @@ protected:
 private:
     void construireInterface();
     void montrerEtatConnexion(EnvoiInscription::Connexion etat, const QString &texte);
+    void montrerVerdict(const EnvoiInscription::Verdict &verdict);
+    void montrerLegende(const QString &texte);
     // Les messages se montrent l'un après l'autre, dans l'ordre où l'envoi les donne, depuis la
     // boucle d'événements ; une action (fermer l'envoi) peut prendre place dans la file.
     void aMontrer(std::function<void()> action);

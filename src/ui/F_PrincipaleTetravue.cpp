@@ -145,8 +145,12 @@ void TFen_PrincipaleZidideror::construirePanneauHaut(QWidget *centre) {
     // un numéro plus long posé par le programme (relu d'un fichier) reste entier et peut être
     // raccourci, jamais allongé.
     Num_Adherent->setMaxLength(12);
-    connect(Num_Adherent, &QLineEdit::textChanged, this,
-            [this](const QString &texte) { Num_Adherent->setMaxLength(std::max<int>(12, texte.size())); });
+    // Changer la longueur permise vide l'historique d'annulation du champ : seulement quand il le faut.
+    connect(Num_Adherent, &QLineEdit::textChanged, this, [this](const QString &texte) {
+        const int longueur = std::max<int>(12, texte.size());
+        if (Num_Adherent->maxLength() != longueur)
+            Num_Adherent->setMaxLength(longueur);
+    });
     Num_Adherent->setToolTip(
         QStringLiteral("Votre numéro d'adhérent avec les tirets sans espace (xx-xxxx-xxxx)."));
     Label7 = libelle("Label7", QStringLiteral("Prénom : "), {202, 10});
@@ -502,6 +506,7 @@ void TFen_PrincipaleZidideror::ouvrirTransfert(const QString &codeRegion, const 
     TFen_FTPZip transfert(this, m_session.RepertoireDestination, m_dialogues, m_constantes,
                           m_session.inscription);
     transfert.setNumUR(codeRegion);
+    transfert.setJournalEnvois(m_session.journalEnvois());
     transfert.LeFichierZip = cheminPaquet;
     transfert.exec();
 }

@@ -63,9 +63,10 @@ void TFen_PrincipaleZidideror::Bt_TransferZipClick() {
         QStringLiteral("Outil Tetravue"), QStringLiteral("Attention !"),
         QStringLiteral(
             "Si vous avez déjà envoyé un tetravue, il va être remplacé par celui que vous venez de "
-            "créer.\nSouhaitez vous continuer ?"));
-    // Seul un « Non » explicite arrête : Échap et la case de fermeture valent « Oui ».
-    if (reponse == Dialogues::Reponse::Non)
+            "créer.\nSouhaitez-vous continuer ?"));
+    // Un remplacement ne se fait que sur un « Oui » explicite : Échap, la case de fermeture ou une
+    // question qui n'a pas pu s'afficher n'envoient rien.
+    if (reponse != Dialogues::Reponse::Oui)
         return;
     ouvrirTransfert(m_session.inscription.codeRegion(), paquet.cheminPaquet);
 }

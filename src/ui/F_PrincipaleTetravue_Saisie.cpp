@@ -18,18 +18,19 @@
 
 namespace {
 
-// Caractères qu'une frappe envoie au champ, comme les messages de caractère du système : les
-// raccourcis Ctrl+lettre donnent leur caractère de contrôle (Ctrl+V = 22), le retour arrière 8.
-// Une touche sans caractère (flèches, Suppr) n'est pas une frappe filtrée.
+// Caractères qu'une frappe envoie au champ, comme les messages de caractère du système : le retour
+// arrière donne 8. Une touche sans caractère (flèches, Suppr) n'est pas une frappe filtrée, pas plus
+// qu'un raccourci d'édition (Ctrl+A, Ctrl+C, Ctrl+V, Ctrl+X, Ctrl+Z...) : le champ le traite comme
+// partout ailleurs, et un texte collé est vérifié par la validation, comme par le menu du champ.
 QString caracteresDeLaFrappe(const QKeyEvent *evenement) {
     const Qt::KeyboardModifiers mods = evenement->modifiers();
     const int touche = evenement->key();
     // Tab passe d'un champ à l'autre avant tout filtrage, comme dans une boîte de dialogue.
     if (touche == Qt::Key_Tab || touche == Qt::Key_Backtab)
         return QString();
-    if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier) && touche >= Qt::Key_A &&
-        touche <= Qt::Key_Z)
-        return QString(QChar(char16_t(touche - Qt::Key_A + 1)));
+    // Ctrl+Alt tient lieu d'AltGr sur certains claviers : ce sont alors des caractères.
+    if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier))
+        return QString();
     if (touche == Qt::Key_Backspace)
         return QString(QChar(char16_t(8)));
     return evenement->text();

@@ -7,6 +7,13 @@ void DialoguesScriptes::afficherMessage(const QString &texte, const QString &tit
         surMessage(m);
 }
 
+bool DialoguesScriptes::proposerAction(const QString &texte, const QString &action, const QString &titre,
+                                       Icone icone) {
+    actionsProposees << action;
+    afficherMessage(texte, titre, icone);
+    return !actions.isEmpty() && actions.dequeue();
+}
+
 Dialogues::Reponse DialoguesScriptes::poserQuestion(const QString &titreFenetre, const QString &instruction,
                                                     const QString &contenu, Reponse parDefaut) {
     questions << Question{titreFenetre, instruction, contenu, parDefaut};

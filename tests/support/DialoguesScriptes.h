@@ -28,8 +28,12 @@ public:
     QList<ParametresFichier> demandesEnregistrement;
     QStringList demandesDossier;
 
-    // Réponses à venir ; une file vide répond « Impossible », « annulé » ou rien.
+    // Réponses à venir ; une file vide répond « Impossible », « annulé » ou rien (et, pour une
+    // action proposée, « Fermer »).
     QQueue<Reponse> reponses;
+    QQueue<bool> actions;
+    // Le nom du bouton d'action de chaque message qui en proposait un, dans l'ordre.
+    QStringList actionsProposees;
     QQueue<std::optional<QString>> fichiersAOuvrir;
     QQueue<std::optional<QString>> fichiersAEnregistrer;
     QQueue<std::optional<QString>> dossiers;
@@ -38,6 +42,8 @@ public:
     std::function<void(const Message &)> surMessage;
 
     void afficherMessage(const QString &texte, const QString &titre, Icone icone) override;
+    bool proposerAction(const QString &texte, const QString &action, const QString &titre,
+                        Icone icone) override;
     Reponse poserQuestion(const QString &titreFenetre, const QString &instruction, const QString &contenu,
                           Reponse parDefaut = Reponse::Oui) override;
     std::optional<QString> choisirFichierAOuvrir(const ParametresFichier &parametres) override;

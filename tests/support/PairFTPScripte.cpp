@@ -148,6 +148,14 @@ void PairFTPScripte::traiter(const QString &ligne) {
             repondre("550 Fichier introuvable.\r\n");
             return;
         }
+        if (faute == Faute::RntoSurExistant && fichiers.contains(cheminAbsolu(argument))) {
+            repondre("550 Impossible de créer un fichier qui existe déjà.\r\n");
+            return;
+        }
+        if (faute == Faute::RntoRefuse && m_aRenommer.endsWith(QLatin1String(".envoi"))) {
+            repondre("553 Nom refusé.\r\n");
+            return;
+        }
         fichiers.insert(cheminAbsolu(argument), fichiers.take(m_aRenommer));
         repondre("250 Renommé.\r\n");
     } else if (verbe == QLatin1String("ABOR")) {

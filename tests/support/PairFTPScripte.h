@@ -34,6 +34,8 @@ public:
         MuetSurStor,          // aucune réponse à STOR
         TailleFausse,         // SIZE annonce un octet de moins que reçu
         DonneesAutreAdresse,  // ouvre la connexion de données depuis 127.0.0.2
+        RntoSurExistant,      // refuse de renommer par-dessus un fichier existant (550), comme IIS
+        RntoRefuse,           // refuse de renommer un fichier qui vient d'être envoyé (553)
     };
     Q_ENUM(Faute)
 

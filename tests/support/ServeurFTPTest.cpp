@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QTcpSocket>
 
+#include <signal.h>
+#include <sys/prctl.h>
+
 ServeurFTPTest::~ServeurFTPTest() {
     arreter();
 }
@@ -36,11 +39,19 @@ bool ServeurFTPTest::demarrer(const Options &options) {
         arguments << QStringLiteral("--dossier") << dossier;
     if (options.sansMlsd)
         arguments << QStringLiteral("--sans-mlsd");
+    for (const QString &dossier : options.dossiersProteges)
+        arguments << QStringLiteral("--protege") << dossier;
+    if (options.debitMax > 0)
+        arguments << QStringLiteral("--debit") << QString::number(options.debitMax);
+    if (options.quota > 0)
+        arguments << QStringLiteral("--quota") << QString::number(options.quota);
 
     // Le python de Debian, où vit pyftpdlib, jamais celui du PATH.
     m_processus.setProgram(QStringLiteral("/usr/bin/python3"));
     m_processus.setArguments(arguments);
     m_processus.setProcessChannelMode(QProcess::SeparateChannels);
+    // Un serveur figé n'entend pas la fermeture de son entrée : il meurt quand même avec le test.
+    m_processus.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
     m_processus.start();
     if (!m_processus.waitForStarted(5000)) {
         m_erreur = QStringLiteral("/usr/bin/python3 ne démarre pas : ") + m_processus.errorString();
@@ -73,7 +84,22 @@ bool ServeurFTPTest::demarrer(const Options &options) {
     return true;
 }
 
+void ServeurFTPTest::tuer() {
+    if (m_processus.state() != QProcess::NotRunning) {
+        m_processus.kill();
+        m_processus.waitForFinished(3000);
+    }
+    arreter();
+}
+
+void ServeurFTPTest::suspendre(bool fige) {
+    if (m_processus.state() != QProcess::NotRunning)
+        ::kill(static_cast<pid_t>(m_processus.processId()), fige ? SIGSTOP : SIGCONT);
+}
+
 void ServeurFTPTest::arreter() {
+    // Un serveur figé n'entendrait pas qu'on l'arrête.
+    suspendre(false);
     if (m_processus.state() != QProcess::NotRunning) {
         // Fermer l'entrée standard suffit ; SIGTERM puis SIGKILL en secours.
         m_processus.closeWriteChannel();

@@ -16,6 +16,12 @@ public:
         QString motDePasse = QStringLiteral("Secret42");
         QStringList dossiers = {QStringLiteral("UR00"), QStringLiteral("UR12")};
         bool sansMlsd = false; // LIST seulement
+        // Dossiers que l'utilisateur voit sans pouvoir y écrire (STOR refusé).
+        QStringList dossiersProteges;
+        qint64 debitMax = 0; // octets reçus par seconde sur une connexion de données ; 0 : libre
+        // Place totale du dossier servi : au-delà, l'écriture échoue comme sur un disque plein
+        // (ENOSPC) ; 0 : pas de limite.
+        qint64 quota = 0;
         QString dossierParent; // où créer la racine servie ; vide : dossier temporaire du système
         int delaiDemarrageMs = 15000;
     };
@@ -29,8 +35,13 @@ public:
     bool demarrer(const Options &options);
     bool demarrer() { return demarrer(Options()); }
     void arreter();
+    // Tue net le serveur (SIGKILL), transfert en cours compris.
+    void tuer();
+    // Fige le serveur (SIGSTOP) ou le relance (SIGCONT) : connexions ouvertes, plus aucune réponse.
+    void suspendre(bool fige);
 
     bool enMarche() const { return m_processus.state() == QProcess::Running && m_port != 0; }
+    qint64 pid() const { return m_processus.processId(); }
     QString hote() const { return QStringLiteral("127.0.0.1"); }
     quint16 port() const { return m_port; }
     QString utilisateur() const { return m_options.utilisateur; }

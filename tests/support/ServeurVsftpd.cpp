@@ -274,6 +274,18 @@ void ServeurVsftpd::tuer() {
     m_port = 0;
 }
 
+QList<qint64> ServeurVsftpd::processus() const {
+    if (m_processus.state() == QProcess::NotRunning)
+        return {};
+    const qint64 pid = m_processus.processId();
+    return descendants(pid) << pid;
+}
+
+void ServeurVsftpd::suspendre(bool fige) {
+    for (const qint64 un : processus())
+        ::kill(static_cast<pid_t>(un), fige ? SIGSTOP : SIGCONT);
+}
+
 QString ServeurVsftpd::cheminLocal(const QString &cheminFTP) const {
     if (!m_etat)
         return {};

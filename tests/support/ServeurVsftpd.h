@@ -43,9 +43,14 @@ public:
     // compris : le client voit ses connexions coupées comme par une panne du serveur.
     void tuer();
     void arreter() { tuer(); }
+    // Fige le serveur et ses sessions (SIGSTOP), ou les relance (SIGCONT) : un serveur bloqué qui
+    // garde ses connexions ouvertes sans plus rien lire ni répondre.
+    void suspendre(bool fige);
 
     bool enMarche() const { return m_processus.state() == QProcess::Running && m_port != 0; }
     qint64 pid() const { return m_processus.processId(); }
+    // Le serveur et ses sessions.
+    QList<qint64> processus() const;
     QString hote() const { return QStringLiteral("127.0.0.1"); }
     quint16 port() const { return m_port; }
     QString utilisateur() const { return m_options.utilisateur; }

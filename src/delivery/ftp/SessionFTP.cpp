@@ -6,6 +6,14 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#ifdef Q_OS_LINUX
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#endif
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#endif
+
 Q_LOGGING_CATEGORY(lcFTP, "tetravue.ftp", QtWarningMsg)
 
 namespace {
@@ -20,6 +28,31 @@ const QString TexteNomRefuse =
 // Au-delà, un serveur qui ne donne que des réponses préliminaires est tenu pour muet.
 constexpr int PreliminairesMax = 16;
 
+// Octets confiés au système et pas encore acquittés par le serveur ; 0 là où on ne sait pas les voir.
+qint64 octetsNonAcquittes(const QTcpSocket *socket) {
+#ifdef Q_OS_LINUX
+    int enFile = 0;
+    if (socket->socketDescriptor() >= 0 && ::ioctl(int(socket->socketDescriptor()), SIOCOUTQ, &enFile) == 0)
+        return enFile;
+#else
+    Q_UNUSED(socket);
+#endif
+    return 0;
+}
+
+// Fermeture par remise à zéro (RST) plutôt que par une fin ordinaire : un serveur qui voit la fin
+// normale des données tient le fichier tronqué pour complet.
+void couperNet(QTcpSocket *socket) {
+#ifdef Q_OS_UNIX
+    if (socket->socketDescriptor() >= 0) {
+        const linger sansAttente{1, 0};
+        ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &sansAttente,
+                     sizeof sansAttente);
+    }
+#endif
+    socket->abort();
+}
+
 } // namespace
 
 SessionFTP::SessionFTP(const DelaisFTP &delais, QObject *parent)
@@ -27,10 +60,13 @@ SessionFTP::SessionFTP(const DelaisFTP &delais, QObject *parent)
     , m_delais(delais) {
     m_delai.setSingleShot(true);
     connect(&m_delai, &QTimer::timeout, this, &SessionFTP::surDelaiDepasse);
+    m_vidage.setSingleShot(true);
+    connect(&m_vidage, &QTimer::timeout, this, &SessionFTP::verifierFinEnvoi);
 }
 
 SessionFTP::~SessionFTP() {
-    fermerDonnees();
+    // Une connexion de données encore là est un transfert inachevé.
+    fermerDonnees(true);
     if (m_controle) {
         // Rien ne doit plus revenir vers une session en cours de destruction.
         m_controle->disconnect(this);
@@ -107,7 +143,7 @@ void SessionFTP::rompre(const QString &raison) {
     qCDebug(lcFTP) << "rupture :" << raison;
     m_erreur = raison;
     m_rompue = true;
-    fermerDonnees();
+    fermerDonnees(true);
     if (m_controle)
         m_controle->abort();
     if (m_operation != Operation::Aucune)
@@ -154,6 +190,7 @@ bool SessionFTP::connecter(const QString &hote, quint16 port, const QString &uti
     }
     if (!debuterOperation(Operation::Connexion))
         return false;
+    m_identificationRefusee = false;
     m_hote = hote;
     m_port = port;
     m_utilisateur = utilisateur;
@@ -227,6 +264,9 @@ void SessionFTP::traiterReponse(const ReponseFTP &reponse) {
     const bool transfert = m_attente == Attente::OuvertureTransfert || m_attente == Attente::Donnees ||
                            m_attente == Attente::FermetureDonnees || m_attente == Attente::FinTransfert;
     if (reponse.estPreliminaire() && !transfert && m_attente != Attente::Aucune) {
+        // Accepté avant d'être abandonné : le fichier a pu être créé.
+        if (m_attente == Attente::Abor)
+            m_preliminaireRecu = true;
         if (++m_preliminaires > PreliminairesMax)
             rompre(QStringLiteral("Le serveur FTP n'envoie que des réponses préliminaires."));
         else
@@ -259,6 +299,16 @@ void SessionFTP::traiterReponse(const ReponseFTP &reponse) {
     case Attente::FermetureDonnees:
     case Attente::FinTransfert:
         repondreTransfert(reponse);
+        return;
+    case Attente::Abor:
+        // Une réponse à la commande abandonnée (quand elle n'était pas venue), puis celle d'ABOR.
+        if (m_reponsesAbor == 2 && !m_preliminaireRecu && !reponse.estPositive())
+            m_refusSansPreliminaire = true;
+        if (--m_reponsesAbor > 0) {
+            m_delai.start(m_delais.reponseMs);
+            return;
+        }
+        echouer(m_erreur);
         return;
     case Attente::Quit:
         m_rompue = true;
@@ -332,6 +382,7 @@ void SessionFTP::repondreConnexion(const ReponseFTP &reponse) {
     }
     // Fin de l'identification (USER, PASS ou ACCT).
     if (reponse.code != 230 && reponse.code != 202) {
+        m_identificationRefusee = true;
         rompre(QStringLiteral("Identification refusée par le serveur FTP : « %1 ».").arg(reponse.texte()));
         return;
     }
@@ -433,6 +484,7 @@ bool SessionFTP::renommer(const QString &ancien, const QString &nouveau) {
     if (!debuterOperation(Operation::Renommage))
         return false;
     m_nouveauNom = nouveau;
+    m_cibleRefusee = false;
     commandeSimple(QStringLiteral("RNFR"), ancien, Attente::Rnfr,
                    QStringLiteral("Renommage de %1 en %2").arg(ancien, nouveau));
     return true;
@@ -497,10 +549,12 @@ void SessionFTP::repondreCommande(const ReponseFTP &reponse) {
         return;
     }
     default:
-        if (reponse.estPositive())
+        if (reponse.estPositive()) {
             finir(true);
-        else
-            echouer(QStringLiteral("%1 : le serveur FTP a répondu « %2 ».").arg(m_quoi, texte));
+            return;
+        }
+        m_cibleRefusee = m_attente == Attente::Rnto;
+        echouer(QStringLiteral("%1 : le serveur FTP a répondu « %2 ».").arg(m_quoi, texte));
         return;
     }
 }
@@ -553,8 +607,13 @@ bool SessionFTP::ouvrirTransfert(const QString &verbe, const QString &nom) {
     m_nom = nom;
     m_reponseFinale.reset();
     m_preliminaireRecu = false;
+    m_transfertDemande = false;
+    m_refusSansPreliminaire = false;
     m_finSource = false;
     m_abandonne = false;
+    m_intervalleVidage = 0;
+    m_ecrits = 0;
+    m_prisVu = 0;
     m_total = 0;
     m_tempsLecture = 0;
     m_liste.clear();
@@ -604,6 +663,7 @@ void SessionFTP::repondreTransfert(const ReponseFTP &reponse) {
             return;
         }
         m_horloge.start();
+        m_transfertDemande = true;
         envoyerCommande(m_verbe, m_nom, Attente::OuvertureTransfert);
         return;
     case Attente::OuvertureTransfert:
@@ -622,6 +682,7 @@ void SessionFTP::repondreTransfert(const ReponseFTP &reponse) {
             return;
         }
         fermerDonnees();
+        m_refusSansPreliminaire = !m_preliminaireRecu;
         if (m_abandonne)
             echouer(m_erreur);
         else if (!m_preliminaireRecu)
@@ -675,6 +736,10 @@ void SessionFTP::accepterDonnees() {
         }
         socket->setParent(this);
         socket->setReadBufferSize(TailleTamponReception);
+        // Sans borne, le système garderait plusieurs Mo : la barre serait à 100 % bien avant que le
+        // serveur ait reçu le fichier, et sa confirmation tarderait d'autant.
+        if (m_operation == Operation::Envoi)
+            socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, TailleTamponSysteme);
         m_donnees = socket;
         connect(socket, &QTcpSocket::readyRead, this, &SessionFTP::lireDonnees);
         connect(socket, &QTcpSocket::bytesWritten, this, [this] {
@@ -731,11 +796,61 @@ void SessionFTP::pousser() {
     if (!vivante)
         return;
     m_dansPousser = false;
-    if (m_attente == Attente::Donnees && m_donnees && m_finSource && m_donnees->bytesToWrite() == 0) {
-        // Le serveur ne confirme qu'après avoir vu la fin de la connexion de données.
-        changerAttente(Attente::FermetureDonnees, m_delais.donneesMs);
-        m_donnees->disconnectFromHost();
+    annoncerPris();
+    if (vivante)
+        verifierFinEnvoi();
+}
+
+// Annonce, par blocs, ce que le réseau a pris : ce qui a quitté notre tampon, moins ce que le
+// système garde encore sans que le serveur l'ait acquitté. Le dernier bloc, incomplet, n'est
+// annoncé qu'une fois tout acquitté.
+void SessionFTP::annoncerPris() {
+    if (m_attente != Attente::Donnees || m_operation != Operation::Envoi || !m_donnees)
+        return;
+    const qint64 pris = m_ecrits - m_donnees->bytesToWrite() - octetsNonAcquittes(m_donnees);
+    // Le délai d'inactivité ne repart que si le serveur a pris quelque chose de neuf.
+    if (pris > m_prisVu) {
+        m_prisVu = pris;
+        m_delai.start(m_delais.donneesMs);
     }
+    const QPointer<SessionFTP> vivante(this);
+    while (pris > m_total) {
+        const qint64 taille = qMin(TailleBloc, pris - m_total);
+        if (taille < TailleBloc && !(m_finSource && pris == m_ecrits))
+            return;
+        m_total += taille;
+        qCDebug(lcFTP) << "bloc envoyé" << taille;
+        emit blocEnvoye(taille, m_total, qMax<qint64>(0, m_horloge.elapsed() - m_tempsLecture));
+        // Un gestionnaire du signal a pu abandonner l'envoi.
+        if (!vivante || m_attente != Attente::Donnees || !m_donnees)
+            return;
+    }
+}
+
+// Tout est écrit : on laisse le système vider ce qu'il garde (le délai d'inactivité repart tant que
+// le serveur acquitte), puis la fin de la connexion de données dit au serveur que le fichier est
+// complet ; il ne confirme qu'après l'avoir vue.
+void SessionFTP::verifierFinEnvoi() {
+    if (m_attente != Attente::Donnees || m_operation != Operation::Envoi || !m_donnees || !m_finSource ||
+        m_donnees->bytesToWrite() > 0) {
+        m_vidage.stop();
+        return;
+    }
+    annoncerPris();
+    if (m_attente != Attente::Donnees || !m_donnees)
+        return;
+    if (m_total < m_ecrits) {
+        // Sur un lien rapide le système se vide en moins d'une milliseconde : on regarde vite
+        // d'abord, puis de plus en plus calmement.
+        if (!m_vidage.isActive()) {
+            m_intervalleVidage = qBound(1, m_intervalleVidage * 2, IntervalleVidageMs);
+            m_vidage.start(m_intervalleVidage);
+        }
+        return;
+    }
+    m_vidage.stop();
+    changerAttente(Attente::FermetureDonnees, m_delais.donneesMs);
+    m_donnees->disconnectFromHost();
 }
 
 void SessionFTP::remplirTamponEnvoi() {
@@ -767,17 +882,11 @@ void SessionFTP::remplirTamponEnvoi() {
                                      .arg(m_donnees->errorString()));
             return;
         }
+        m_ecrits += lus;
         // Tout ce que le système accepte part tout de suite.
         m_donnees->flush();
-        for (qint64 debut = 0; debut < lus; debut += TailleBloc) {
-            const qint64 taille = qMin(TailleBloc, lus - debut);
-            m_total += taille;
-            qCDebug(lcFTP) << "bloc envoyé" << taille;
-            emit blocEnvoye(taille, m_total, qMax<qint64>(0, m_horloge.elapsed() - m_tempsLecture));
-            // Un gestionnaire du signal a pu abandonner l'envoi.
-            if (!vivante || m_attente != Attente::Donnees || !m_donnees)
-                return;
-        }
+        if (!vivante || m_attente != Attente::Donnees || !m_donnees)
+            return;
     }
 }
 
@@ -823,7 +932,19 @@ void SessionFTP::surFinDonnees() {
     if (m_reponseFinale)
         conclureTransfert(*m_reponseFinale);
     else
-        changerAttente(Attente::FinTransfert, m_delais.reponseMs);
+        changerAttente(Attente::FinTransfert, delaiConfirmation());
+}
+
+// Délai de la réponse finale d'un envoi. Ce que le serveur a acquitté peut encore attendre dans son
+// système qu'il le lise, à son rythme : on lui laisse en plus le temps de lire, au débit observé, ce
+// qu'il a pu ainsi accumuler (au plus le fichier, au plus MargeReceptionServeur).
+int SessionFTP::delaiConfirmation() const {
+    if (m_operation != Operation::Envoi || m_total <= 0)
+        return m_delais.reponseMs;
+    const qint64 duree = qMax<qint64>(1, m_horloge.elapsed());
+    const qint64 enAttente = qMin(m_total, MargeReceptionServeur);
+    const qint64 lecture = qMin<qint64>(enAttente * duree / m_total, DelaiLectureMaxMs);
+    return int(m_delais.reponseMs + lecture);
 }
 
 // La réponse finale, attendue après la fin de la connexion de données, confirme ou non.
@@ -847,22 +968,20 @@ void SessionFTP::conclureTransfert(const ReponseFTP &reponse) {
                 .arg(quoi, reponse.texte()));
 }
 
-// Coupure brutale de la connexion de données : le serveur sait que le fichier est incomplet. On
-// attend sa réponse finale pour rester synchronisé ; sans elle, la session est fermée.
+// Coupure brutale de la connexion de données : le serveur sait que le fichier est incomplet. Quand
+// il n'a pas encore répondu à la commande de transfert, ABOR lui dit d'arrêter ; il répond alors à
+// la commande puis à ABOR, et la session reste synchronisée. Sans réponses, elle est fermée.
 void SessionFTP::interrompreTransfert(const QString &raison) {
     m_erreur = raison;
     m_abandonne = true;
-    fermerDonnees();
+    fermerDonnees(true);
     if (m_reponseFinale) {
         finir(false);
         return;
     }
-    if (m_attente == Attente::OuvertureTransfert && !m_preliminaireRecu) {
-        // La réponse à la commande n'est pas encore venue : elle finira l'opération.
-        m_delai.start(m_delais.reponseMs);
-        return;
-    }
-    changerAttente(Attente::FinTransfert, m_delais.reponseMs);
+    m_reponsesAbor = 2;
+    if (!envoyerCommande(QStringLiteral("ABOR"), QString(), Attente::Abor))
+        rompre(raison);
 }
 
 void SessionFTP::abandonner(const QString &raison) {
@@ -878,12 +997,21 @@ void SessionFTP::abandonner(const QString &raison) {
             m_erreur = raison;
         }
         return;
+    case Attente::Abor:
     case Attente::Aucune:
         return;
     default:
         rompre(raison);
         return;
     }
+}
+
+void SessionFTP::couper(const QString &raison) {
+    // La fin de l'opération suit l'appel, comme pour toute opération.
+    const QScopedValueRollback appel(m_dansAppel, true);
+    if (m_rompue && m_operation == Operation::Aucune)
+        return;
+    rompre(m_abandonne ? m_erreur : raison);
 }
 
 void SessionFTP::surDelaiDepasse() {
@@ -926,9 +1054,10 @@ void SessionFTP::surDelaiDepasse() {
     case Attente::FermetureDonnees:
         // La fin de la connexion de données ne se confirme pas : la réponse du serveur tranchera.
         fermerDonnees();
-        changerAttente(Attente::FinTransfert, m_delais.reponseMs);
+        changerAttente(Attente::FinTransfert, delaiConfirmation());
         return;
     case Attente::FinTransfert:
+    case Attente::Abor:
         if (m_abandonne) {
             rompre(m_erreur);
             return;
@@ -941,7 +1070,8 @@ void SessionFTP::surDelaiDepasse() {
                .arg(enMs(m_delais.reponseMs)));
 }
 
-void SessionFTP::fermerDonnees() {
+void SessionFTP::fermerDonnees(bool brutal) {
+    m_vidage.stop();
     if (m_ecoute) {
         m_ecoute->disconnect(this);
         m_ecoute->close();
@@ -950,7 +1080,10 @@ void SessionFTP::fermerDonnees() {
     }
     if (m_donnees) {
         m_donnees->disconnect(this);
-        m_donnees->abort();
+        if (brutal)
+            couperNet(m_donnees);
+        else
+            m_donnees->abort();
         m_donnees->deleteLater();
         m_donnees = nullptr;
     }

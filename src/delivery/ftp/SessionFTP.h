@@ -60,6 +60,7 @@ public:
         Donnees,            // les octets passent sur la connexion de données
         FermetureDonnees,   // fin de la connexion de données après le dernier octet envoyé
         FinTransfert,       // réponse finale du transfert
+        Abor,               // réponses à la commande de transfert abandonnée puis à ABOR
         Quit
     };
     Q_ENUM(Attente)
@@ -69,7 +70,17 @@ public:
     static constexpr qint64 TailleBloc = 4096;
     static constexpr qint64 TailleLecture = 64 * TailleBloc;
     // Au-delà de ce qui attend dans notre tampon d'envoi, on laisse le système le vider.
-    static constexpr qint64 SeuilTamponEnvoi = 1024 * 1024;
+    static constexpr qint64 SeuilTamponEnvoi = TailleLecture;
+    // Tampon d'envoi du système pour la connexion de données : borné, pour que la progression
+    // suive ce que le serveur reçoit vraiment et que la fin des données ne tarde pas après 100 %.
+    static constexpr int TailleTamponSysteme = 256 * 1024;
+    // Cadence la plus lente à laquelle on regarde le système vider ce qu'il garde encore, une fois
+    // tout écrit.
+    static constexpr int IntervalleVidageMs = 50;
+    // Ce que le système du serveur peut avoir acquitté sans que le serveur l'ait encore lu, et le
+    // plus long temps qu'on lui laisse pour le lire avant sa confirmation.
+    static constexpr qint64 MargeReceptionServeur = 8 * 1024 * 1024;
+    static constexpr qint64 DelaiLectureMaxMs = 10 * 60 * 1000;
     static constexpr qint64 TailleMaxListe = 16 * 1024 * 1024;
     static constexpr qint64 TailleTamponReception = 1024 * 1024;
 
@@ -103,9 +114,13 @@ public:
     bool recevoir(const QString &nom);
 
     // Arrête l'opération en cours, qui finit en échec avec `raison`. Un transfert commencé coupe sa
-    // connexion de données et attend la réponse finale du serveur pour rester synchronisé ; une
+    // connexion de données par une remise à zéro (le serveur ne peut pas prendre le fichier tronqué
+    // pour complet), envoie ABOR et attend les réponses du serveur pour rester synchronisé ; une
     // autre commande ne peut pas être rattrapée : la session est alors fermée.
     void abandonner(const QString &raison);
+    // Ferme tout de suite, sans attendre le serveur : l'opération en cours finit en échec avec
+    // `raison` (après l'appel), et la session ne sert plus.
+    void couper(const QString &raison);
 
     bool estOuverte() const;
     bool estLibre() const { return m_attente == Attente::Aucune && !m_finEnAttente; }
@@ -114,6 +129,15 @@ public:
     // Code de la dernière réponse reçue (0 si aucune).
     int dernierCode() const { return m_dernierCode; }
     bool offreMlsd() const { return m_mlsd; }
+    // La dernière connexion a échoué parce que le serveur a refusé le compte ou le mot de passe
+    // (et non parce qu'il était injoignable).
+    bool identificationRefusee() const { return m_identificationRefusee; }
+    // La dernière commande de transfert est partie et le serveur ne l'a pas refusée d'emblée : un
+    // envoi manqué a pu laisser un fichier partiel sous son nom.
+    bool fichierPeutExister() const { return m_transfertDemande && !m_refusSansPreliminaire; }
+    // Le dernier renommage a été refusé au nouveau nom (RNTO), l'ancien ayant été accepté : souvent
+    // un serveur qui ne remplace pas un fichier existant.
+    bool cibleRefusee() const { return m_cibleRefusee; }
 
     QString chemin() const { return m_chemin; }
     qint64 tailleDistante() const { return m_taille; }
@@ -122,8 +146,9 @@ public:
 signals:
     // Fin de l'opération lancée en dernier.
     void termine(bool reussi);
-    // Un bloc confié au réseau : sa taille, le total envoyé, et le temps passé hors de la lecture
-    // du fichier local depuis l'ouverture des données, en millisecondes.
+    // Un bloc pris par le réseau (acquitté par le serveur quand le système sait le dire) : sa
+    // taille, le total envoyé, et le temps passé hors de la lecture du fichier local depuis
+    // l'ouverture des données, en millisecondes.
     void blocEnvoye(qint64 taille, qint64 total, qint64 mesureMs);
     // Octets reçus sur la connexion de données (recevoir).
     void blocRecu(const QByteArray &octets);
@@ -167,11 +192,14 @@ private:
     void debuterDonnees();
     void pousser();
     void remplirTamponEnvoi();
+    void annoncerPris();
+    void verifierFinEnvoi();
     void lireDonnees();
     void surFinDonnees();
     void conclureTransfert(const ReponseFTP &reponse);
+    int delaiConfirmation() const;
     void interrompreTransfert(const QString &raison);
-    void fermerDonnees();
+    void fermerDonnees(bool brutal = false);
 
     DelaisFTP m_delais;
     QTcpSocket *m_controle = nullptr;
@@ -179,6 +207,7 @@ private:
     QTcpSocket *m_donnees = nullptr;
     LecteurReponsesFTP m_lecteur;
     QTimer m_delai;
+    QTimer m_vidage;
     Attente m_attente = Attente::Aucune;
     Operation m_operation = Operation::Aucune;
     QString m_erreur;
@@ -186,6 +215,7 @@ private:
     bool m_rompue = false;
     bool m_mlsd = false;
     bool m_utf8 = false;
+    bool m_identificationRefusee = false;
     bool m_finEnAttente = false;
     bool m_dansAppel = false;   // dans l'appel qui lance une opération
     bool m_dansPousser = false; // pousser() en cours (le vidage peut le rappeler)
@@ -203,13 +233,20 @@ private:
     QString m_verbe;
     QString m_nom;
     QString m_nouveauNom;
+    bool m_cibleRefusee = false;
 
     // Transfert en cours.
     QPointer<QIODevice> m_source;
     bool m_preliminaireRecu = false;
+    bool m_transfertDemande = false;      // la commande de transfert est partie
+    bool m_refusSansPreliminaire = false; // refusée sans réponse préliminaire : rien de créé
     bool m_finSource = false;
     bool m_abandonne = false;
-    qint64 m_total = 0;
+    int m_reponsesAbor = 0;
+    int m_intervalleVidage = 0;
+    qint64 m_ecrits = 0; // confiés à la connexion de données (envoi)
+    qint64 m_prisVu = 0; // pris par le réseau au dernier coup d'œil
+    qint64 m_total = 0;  // annoncés : pris par le réseau (envoi) ou reçus
     qint64 m_tempsLecture = 0;
     QElapsedTimer m_horloge;
     QByteArray m_liste;
