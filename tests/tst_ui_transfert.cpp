@@ -16,6 +16,7 @@
 #include "ui/F_PrincipaleTetravue.h"
 #include "ui/widgets/VoyantLed.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -120,6 +121,7 @@ class TestTransfert : public QObject {
 private slots:
     void initTestCase();
     void fermeeAvantLeDepart();
+    void cheminLongDuPaquet();
     void transfertReussi();
     void echecs_data();
     void echecs();
@@ -162,6 +164,31 @@ void TestTransfert::fermeeAvantLeDepart() {
     QVERIFY(!QFile::exists(liste));
     QVERIFY(dialogues.messages.isEmpty());
     QVERIFY(dialogue.Lb_FichierZip->text().endsWith(QStringLiteral("1234567890.zip (0.0 Moctets)")));
+}
+
+// Un paquet au fond d'un long chemin : le chemin se raccourcit en son milieu, le nom du paquet
+// et sa taille restent entiers dans la ligne, le chemin complet est dans l'infobulle.
+void TestTransfert::cheminLongDuPaquet() {
+    QTemporaryDir travail;
+    const QString dossier = travail.filePath(
+        QStringLiteral("home/jean-baptiste.delacroix-montesquieu/Documents/Photographies du club/"
+                       "Concours nationaux de la saison/Tetravue/Temp"));
+    QVERIFY(QDir().mkpath(dossier));
+    const QString paquet = dossier + QStringLiteral("/1234567890.zip");
+    QVERIFY(FabriqueJpeg::Ecrire(paquet, QByteArray(1'500'000, 'z')));
+    DialoguesScriptes dialogues;
+    TFen_FTPZip dialogue(nullptr, travail.path(), dialogues, constantes(&m_ftp, 0), inscriptionDuTransfert());
+    dialogue.setNumUR(QStringLiteral("12"));
+    dialogue.LeFichierZip = paquet;
+    QTimer::singleShot(300, &dialogue, [&] { dialogue.Bt_Fermer->click(); });
+    dialogue.exec();
+    QVERIFY(!dialogue.transfertCommence());
+    const QLabel *ligne = dialogue.Lb_FichierZip;
+    QVERIFY2(ligne->text().endsWith(QStringLiteral("1234567890.zip (1.5 Moctets)")),
+             qPrintable(ligne->text()));
+    QVERIFY(ligne->text().contains(QChar(0x2026)));
+    QVERIFY(ligne->fontMetrics().horizontalAdvance(ligne->text()) <= ligne->contentsRect().width());
+    QCOMPARE(ligne->toolTip(), paquet + QStringLiteral(" (1.5 Moctets)"));
 }
 
 void TestTransfert::transfertReussi() {

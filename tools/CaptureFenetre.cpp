@@ -117,7 +117,9 @@ int main(int argc, char *argv[]) {
                 QCoreApplication::exit(1);
             transfert.show();
             transfert.Timer1->stop();
+            // Pendant l'envoi, seul « Annuler » est disponible.
             transfert.Bt_Fermer->setEnabled(false);
+            transfert.Bt_Annuler->setEnabled(true);
             transfert.ClientFTP1Connecte();
             transfert.Lb_Connexion->setText(EnvoiInscription::TexteConnecte);
             transfert.Lb_Connexion->adjustSize();

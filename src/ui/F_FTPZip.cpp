@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
@@ -148,10 +149,16 @@ void TFen_FTPZip::FormActivate() {
         Timer1->start();
     }
     TailleFichierATransmettre = TailleFichier(LeFichierZip);
-    Lb_FichierZip->setText(
-        LeFichierZip + QStringLiteral(" (") +
+    const QString taille =
+        QStringLiteral(" (") +
         FormaterDecimal(static_cast<long double>(TailleFichierATransmettre) / 1000000.0L, 1) +
-        QStringLiteral(" Moctets)"));
+        QStringLiteral(" Moctets)");
+    // Un chemin long se raccourcit en son milieu : le nom du paquet et sa taille restent lisibles ;
+    // le chemin entier est dans l'infobulle.
+    const QFontMetrics mesure(Lb_FichierZip->font());
+    const int place = Lb_FichierZip->contentsRect().width() - mesure.horizontalAdvance(taille);
+    Lb_FichierZip->setText(mesure.elidedText(LeFichierZip, Qt::ElideMiddle, std::max(place, 0)) + taille);
+    Lb_FichierZip->setToolTip(LeFichierZip + taille);
 }
 
 void TFen_FTPZip::TranferFTP() {
