@@ -1,4 +1,5 @@
 #include "CommandeDiaporama.h"
+#include "LigneCommande.h"
 
 #include "diaporama/LecteurProjetPTE.h"
 #include "diaporama/PlancheDiaporama.h"
@@ -58,41 +59,23 @@ std::optional<QSize> lireTaille(const QString &texte) {
 } // namespace
 
 int executer(const QStringList &arguments, QTextStream &sortie, QTextStream &erreur) {
-    QStringList positionnels;
-    std::optional<QString> instantTexte, tailleTexte;
-    bool planche = false, finDesOptions = false;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &a = arguments.at(i);
-        if (finDesOptions || !a.startsWith(QStringLiteral("--"))) {
-            positionnels << a;
-            continue;
-        }
-        if (a == QStringLiteral("--")) {
-            finDesOptions = true;
-            continue;
-        }
-        const qsizetype egal = a.indexOf(QLatin1Char('='));
-        const QString nom = a.mid(2, egal < 0 ? -1 : egal - 2);
-        if (nom == QStringLiteral("aide") && egal < 0) {
-            sortie << Usage;
-            return Succes;
-        }
-        if (nom == QStringLiteral("planche") && egal < 0) {
-            planche = true;
-            continue;
-        }
-        if (nom != QStringLiteral("instant") && nom != QStringLiteral("taille"))
-            return usage(erreur, QStringLiteral("Option inconnue : %1").arg(a));
-        std::optional<QString> &cible = nom == QStringLiteral("instant") ? instantTexte : tailleTexte;
-        if (cible)
-            return usage(erreur, QStringLiteral("L'option --%1 est donnée deux fois.").arg(nom));
-        if (egal >= 0)
-            cible = a.mid(egal + 1);
-        else if (i + 1 < arguments.size())
-            cible = arguments.at(++i);
-        else
-            return usage(erreur, QStringLiteral("L'option --%1 attend une valeur.").arg(nom));
+    LigneCommande ligne;
+    const QString erreurLigne =
+        DecouperLigne(arguments, {QStringLiteral("instant"), QStringLiteral("taille")},
+                      {QStringLiteral("aide"), QStringLiteral("planche")}, ligne);
+    if (!erreurLigne.isEmpty())
+        return usage(erreur, erreurLigne);
+    if (ligne.drapeaux.contains(QStringLiteral("aide"))) {
+        sortie << Usage;
+        return Succes;
     }
+    const QStringList &positionnels = ligne.positionnels;
+    const bool planche = ligne.drapeaux.contains(QStringLiteral("planche"));
+    std::optional<QString> instantTexte, tailleTexte;
+    if (ligne.valeurs.contains(QStringLiteral("instant")))
+        instantTexte = ligne.valeurs.value(QStringLiteral("instant"));
+    if (ligne.valeurs.contains(QStringLiteral("taille")))
+        tailleTexte = ligne.valeurs.value(QStringLiteral("taille"));
     if (positionnels.size() != 2)
         return usage(erreur, QStringLiteral("Donnez le projet puis l'image à écrire."));
     if (planche == instantTexte.has_value())

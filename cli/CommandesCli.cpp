@@ -1,6 +1,7 @@
 #include "CommandesCli.h"
 #include "CommandeDiaporama.h"
 #include "InterruptionConsole.h"
+#include "LigneCommande.h"
 
 #include "about/FileVersionInfo.h"
 #include "builder/ApercuJpeg.h"
@@ -109,13 +110,6 @@ const QString UsageEnvoyer = QStringLiteral(
     "paquet et, pour le national, que le relais a accepté l'avis ; 1 pour un échec (l'avis manqué\n"
     "compris), 2 pour une commande mal formée, 130 pour un envoi annulé par Ctrl+C.\n");
 
-// Une ligne de commande découpée : options à valeur, options seules et arguments restants.
-struct LigneCommande {
-    QMap<QString, QString> valeurs;
-    QStringList drapeaux;
-    QStringList positionnels;
-};
-
 struct Sorties {
     QTextStream &sortie;
     QTextStream &erreur;
@@ -135,47 +129,12 @@ struct Sorties {
     }
 };
 
-// Rend un message quand la ligne ne se découpe pas ; « --option=valeur » vaut « --option valeur ».
-QString decouper(const QStringList &arguments, const QStringList &optionsAValeur, const QStringList &drapeaux,
-                 LigneCommande &ligne) {
-    bool finDesOptions = false;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &a = arguments.at(i);
-        if (finDesOptions || !a.startsWith(QStringLiteral("--"))) {
-            ligne.positionnels << a;
-            continue;
-        }
-        if (a == QStringLiteral("--")) {
-            finDesOptions = true;
-            continue;
-        }
-        const qsizetype egal = a.indexOf(QLatin1Char('='));
-        const QString nom = a.mid(2, egal < 0 ? -1 : egal - 2);
-        if (optionsAValeur.contains(nom)) {
-            if (ligne.valeurs.contains(nom))
-                return QStringLiteral("L'option --%1 est donnée deux fois.").arg(nom);
-            if (egal >= 0) {
-                ligne.valeurs.insert(nom, a.mid(egal + 1));
-            } else {
-                if (i + 1 >= arguments.size())
-                    return QStringLiteral("L'option --%1 attend une valeur.").arg(nom);
-                ligne.valeurs.insert(nom, arguments.at(++i));
-            }
-        } else if (drapeaux.contains(nom) && egal < 0) {
-            ligne.drapeaux << nom;
-        } else {
-            return QStringLiteral("Option inconnue : %1").arg(a);
-        }
-    }
-    return QString();
-}
-
 // Découpe la ligne d'une commande ; rend le code de sortie quand la commande s'arrête là (ligne
 // mal formée, ou --aide qui affiche son usage).
 std::optional<int> lireLigne(const QStringList &arguments, const QStringList &optionsAValeur,
                              QStringList drapeaux, const QString &aide, Sorties &s, LigneCommande &ligne) {
     drapeaux << QStringLiteral("aide");
-    const QString erreurLigne = decouper(arguments, optionsAValeur, drapeaux, ligne);
+    const QString erreurLigne = DecouperLigne(arguments, optionsAValeur, drapeaux, ligne);
     if (!erreurLigne.isEmpty())
         return s.usage(erreurLigne, aide);
     if (ligne.drapeaux.contains(QStringLiteral("aide"))) {

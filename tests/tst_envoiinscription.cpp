@@ -4,6 +4,7 @@
 // les refus, tous lancés sur 127.0.0.1. Les mêmes fautes face à vsftpd : tst_envoiserveurs.
 #include "delivery/EnvoiInscription.h"
 #include "delivery/smtp/TSmtpCli.h"
+#include "support/DeploiementDeTest.h"
 #include "support/FichiersTest.h"
 #include "support/JournalSmtp.h"
 #include "support/PairFTPScripte.h"
@@ -21,29 +22,7 @@
 
 namespace {
 
-const QString CompteSmtp = QStringLiteral("relais-tvx");
-const QString MotDePasseSmtp = QStringLiteral("Mdp12345");
-const QString Destinataire = QStringLiteral("inscriptions@tetravue.test");
-const QString CopieCachee = QStringLiteral("suivi@tetravue.test");
-const QString ExpediteurDefaut = QStringLiteral("envoi@relais.test");
-
-ConstantesDeploiement constantes(const ServeurFTPTest *ftp, quint16 portSmtp) {
-    ConstantesDeploiement c;
-    if (ftp) {
-        c.ftpHote = ftp->hote();
-        c.ftpCompte = ftp->utilisateur();
-        c.ftpMotDePasse = ftp->motDePasse();
-        c.ftpPort = ftp->port();
-    }
-    c.smtpHote = QStringLiteral("127.0.0.1");
-    c.smtpPort = QString::number(portSmtp);
-    c.smtpCompte = CompteSmtp;
-    c.smtpMotDePasse = MotDePasseSmtp;
-    c.expediteurDefaut = ExpediteurDefaut;
-    c.destinataire = Destinataire;
-    c.copieCachee = CopieCachee;
-    return c;
-}
+using namespace DeploiementDeTest;
 
 Inscription inscription(const QString &nom = QStringLiteral("DUPONT"), const QString &mail = QString()) {
     Inscription i;

@@ -2,6 +2,7 @@
 // envoi FTP (pyftpdlib) et avis par courriel (aiosmtpd), lancés par les tests sur 127.0.0.1 ;
 // « Annuler », la légende de vérification, l'avis manqué et son renvoi, la question de
 // remplacement. Les échanges de l'avis seul sont ceux du service (tst_envoiinscription).
+#include "support/DeploiementDeTest.h"
 #include "support/DialoguesScriptes.h"
 #include "support/FabriqueJpeg.h"
 #include "support/FichiersTest.h"
@@ -34,35 +35,13 @@
 
 namespace {
 
-const QString CompteSmtp = QStringLiteral("relais-tvx");
-const QString MotDePasseSmtp = QStringLiteral("Mdp12345");
-const QString Destinataire = QStringLiteral("inscriptions@tetravue.test");
-const QString CopieCachee = QStringLiteral("suivi@tetravue.test");
-const QString ExpediteurDefaut = QStringLiteral("envoi@relais.test");
+using namespace DeploiementDeTest;
 
 QString succes(const QString &lieu) {
     return QStringLiteral(
                "Votre tetravue a bien été transféré sur le Serveur LNA.\nPour terminer, merci de vous rendre "
                "sur ") +
            lieu + QStringLiteral("\nafin de finaliser votre inscription.");
-}
-
-ConstantesDeploiement constantes(const ServeurFTPTest *ftp, quint16 portSmtp) {
-    ConstantesDeploiement c;
-    if (ftp) {
-        c.ftpHote = ftp->hote();
-        c.ftpCompte = ftp->utilisateur();
-        c.ftpMotDePasse = ftp->motDePasse();
-        c.ftpPort = ftp->port();
-    }
-    c.smtpHote = QStringLiteral("127.0.0.1");
-    c.smtpPort = QString::number(portSmtp);
-    c.smtpCompte = CompteSmtp;
-    c.smtpMotDePasse = MotDePasseSmtp;
-    c.expediteurDefaut = ExpediteurDefaut;
-    c.destinataire = Destinataire;
-    c.copieCachee = CopieCachee;
-    return c;
 }
 
 // Un pair FTP scripté à la place du serveur de la fédération.
