@@ -414,6 +414,20 @@ void SessionFTP::commandeSimple(const QString &verbe, const QString &argument, A
     envoyerCommande(verbe, argument, attente);
 }
 
+// Commande à un seul nom, sans autre état : le nom est vérifié avant que rien ne parte.
+bool SessionFTP::commandeSurNom(const QString &verbe, const QString &nom, Attente attente,
+                                const QString &quoi) {
+    const QScopedValueRollback appel(m_dansAppel, true);
+    if (!nomAcceptable(nom)) {
+        m_erreur = TexteNomRefuse;
+        return false;
+    }
+    if (!debuterOperation(Operation::Commande))
+        return false;
+    commandeSimple(verbe, nom, attente, quoi);
+    return true;
+}
+
 bool SessionFTP::repertoireCourant() {
     const QScopedValueRollback appel(m_dansAppel, true);
     if (!debuterOperation(Operation::RepertoireCourant))
@@ -423,55 +437,23 @@ bool SessionFTP::repertoireCourant() {
 }
 
 bool SessionFTP::changerRepertoire(const QString &chemin) {
-    const QScopedValueRollback appel(m_dansAppel, true);
-    if (!nomAcceptable(chemin)) {
-        m_erreur = TexteNomRefuse;
-        return false;
-    }
-    if (!debuterOperation(Operation::Commande))
-        return false;
-    commandeSimple(QStringLiteral("CWD"), chemin, Attente::Cwd,
-                   QStringLiteral("Changement de dossier vers %1").arg(chemin));
-    return true;
+    return commandeSurNom(QStringLiteral("CWD"), chemin, Attente::Cwd,
+                          QStringLiteral("Changement de dossier vers %1").arg(chemin));
 }
 
 bool SessionFTP::creerRepertoire(const QString &chemin) {
-    const QScopedValueRollback appel(m_dansAppel, true);
-    if (!nomAcceptable(chemin)) {
-        m_erreur = TexteNomRefuse;
-        return false;
-    }
-    if (!debuterOperation(Operation::Commande))
-        return false;
-    commandeSimple(QStringLiteral("MKD"), chemin, Attente::Mkd,
-                   QStringLiteral("Création du dossier %1").arg(chemin));
-    return true;
+    return commandeSurNom(QStringLiteral("MKD"), chemin, Attente::Mkd,
+                          QStringLiteral("Création du dossier %1").arg(chemin));
 }
 
 bool SessionFTP::supprimerRepertoire(const QString &chemin) {
-    const QScopedValueRollback appel(m_dansAppel, true);
-    if (!nomAcceptable(chemin)) {
-        m_erreur = TexteNomRefuse;
-        return false;
-    }
-    if (!debuterOperation(Operation::Commande))
-        return false;
-    commandeSimple(QStringLiteral("RMD"), chemin, Attente::Rmd,
-                   QStringLiteral("Suppression du dossier %1").arg(chemin));
-    return true;
+    return commandeSurNom(QStringLiteral("RMD"), chemin, Attente::Rmd,
+                          QStringLiteral("Suppression du dossier %1").arg(chemin));
 }
 
 bool SessionFTP::supprimerFichier(const QString &nom) {
-    const QScopedValueRollback appel(m_dansAppel, true);
-    if (!nomAcceptable(nom)) {
-        m_erreur = TexteNomRefuse;
-        return false;
-    }
-    if (!debuterOperation(Operation::Commande))
-        return false;
-    commandeSimple(QStringLiteral("DELE"), nom, Attente::Dele,
-                   QStringLiteral("Suppression du fichier %1").arg(nom));
-    return true;
+    return commandeSurNom(QStringLiteral("DELE"), nom, Attente::Dele,
+                          QStringLiteral("Suppression du fichier %1").arg(nom));
 }
 
 bool SessionFTP::renommer(const QString &ancien, const QString &nouveau) {

@@ -186,6 +186,7 @@ private:
     void repondreCommande(const ReponseFTP &reponse);
     void repondreTransfert(const ReponseFTP &reponse);
     void commandeSimple(const QString &verbe, const QString &argument, Attente attente, const QString &quoi);
+    bool commandeSurNom(const QString &verbe, const QString &nom, Attente attente, const QString &quoi);
 
     bool ouvrirTransfert(const QString &verbe, const QString &nom);
     void accepterDonnees();
