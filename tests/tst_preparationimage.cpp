@@ -137,11 +137,12 @@ private slots:
         QString erreur;
         QVERIFY(ChargerApercuDepuisMemoire(FabriqueJpeg::Jpeg(2404, 1602), apercu, &erreur));
         QCOMPARE(apercu.size(), QSize(601, 401));
-        const QString cible = travail + QStringLiteral("/redimensionnee.jpg");
-        bool ok = false;
-        const TDimPhoto taille = RedimensionnerImage(apercu, cible, &erreur, &ok);
-        QVERIFY2(ok, qPrintable(erreur));
+        const TDimPhoto taille = TailleRedimensionnee(apercu.width(), apercu.height());
         QCOMPARE(QSize(taille.Largeur, taille.Hauteur), QSize(1920, 1281));
+        QByteArray jpeg;
+        QVERIFY2(EncoderJpegQualite90(ReechantillonneurMitchell::Reechantillonner(apercu, QSize(1920, 1281)),
+                                      jpeg, &erreur),
+                 qPrintable(erreur));
 
         const QString ppm = travail + QStringLiteral("/pixels.ppm");
         const QString reference = travail + QStringLiteral("/reference.jpg");
@@ -156,7 +157,7 @@ private slots:
             qPrintable(journal));
         const QByteArray attendu = FabriqueJpeg::Lire(reference);
         QVERIFY(!attendu.isEmpty());
-        QVERIFY(FabriqueJpeg::Lire(cible) == attendu);
+        QVERIFY(jpeg == attendu);
     }
 
     // Une copie manquée laisserait le projet nommer un fichier absent : elle doit se voir.

@@ -523,8 +523,9 @@ bool Decoder(const QByteArray &donnees, const OptionsDecodage *options, QImage *
                                     .arg(donnees.size())));
         return false;
     }
-    // Passes comptées et bloc EXIF trouvé avant d'engager la bibliothèque.
-    const StructureJpeg structure = StructureJpeg::Analyser(donnees);
+    // Passes comptées et bloc EXIF trouvé avant d'engager la bibliothèque ; pour l'en-tête seul, le
+    // parcours s'arrête aux données compressées.
+    const StructureJpeg structure = StructureJpeg::Analyser(donnees, options == nullptr);
 
     jpeg_decompress_struct cinfo{};
     GestionnaireErreurs g;

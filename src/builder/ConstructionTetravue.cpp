@@ -96,16 +96,6 @@ bool RepertoireEstVide(const QString &dossier) {
     return DirUtils::RepertoireVide(dossier);
 }
 
-QString MotifCreationImpossible(const QString &numeroAdherent, const QString &titre,
-                                const std::array<QString, 4> &sources) {
-    return Inscription::MotifCreationImpossible(numeroAdherent, titre, sources);
-}
-
-bool ConditionCreer(const QString &numeroAdherent, const QString &titre,
-                    const std::array<QString, 4> &sources) {
-    return MotifCreationImpossible(numeroAdherent, titre, sources).isEmpty();
-}
-
 QString verifierEntree(const EntreeTetravue &entree) {
     if (entree.dossierTravail.isEmpty())
         return QStringLiteral(
@@ -234,19 +224,18 @@ QStringList LignesBordereau(const EntreeTetravue &entree, const QDateTime &insta
     };
 }
 
-ResultatConstruction construire(const EntreeTetravue &entree, const OperationsShell &shell,
-                                const Rappel &rappel, const ModelePTE *modeleDonne,
-                                PreparationsAnticipees *anticipees) {
+namespace {
+
+// La création elle-même, une fois l'entrée vérifiée par verifierEntree.
+ResultatConstruction construireVerifiee(const EntreeTetravue &entree, const OperationsShell &shell,
+                                        const Rappel &rappel, const ModelePTE *modeleDonne,
+                                        PreparationsAnticipees *anticipees) {
     using Issue = ResultatConstruction::Issue;
     ResultatConstruction r;
     const auto annoncer = [&](EtapeConstruction::Type type, int image, const QString &statut) {
         if (rappel)
             rappel(EtapeConstruction{type, image, statut, QString()});
     };
-
-    const QString refus = verifierEntree(entree);
-    if (!refus.isEmpty())
-        return echec(r, Issue::Refusee, refus);
 
     const QString cle = Inscription::CleAdherent(entree.numeroAdherent);
     const QString dossier = DirUtils::IncludeTrailingPathDelimiter(entree.dossierTravail);
@@ -279,7 +268,6 @@ ResultatConstruction construire(const EntreeTetravue &entree, const OperationsSh
                 preparations.attendre(i, [&] { annoncer(EtapeConstruction::Type::Attente, i, QString()); });
             if (!p.ok)
                 return echec(r, Issue::Echec, p.erreur);
-            r.dimSource = p.DimSource;
             r.dimPhotos[i] = p.DimPhoto;
             r.comptesRendus[i] = p.compteRendu;
             r.fichiers << p.cible;
@@ -317,9 +305,8 @@ ResultatConstruction construire(const EntreeTetravue &entree, const OperationsSh
         const QChar l = lettre(numero - 1);
         // La dernière position clé de l'image porte l'échelle de sa vignette.
         const int decalageEchelle = numero == 1 ? 50 : 76;
-        r.dimSource = r.dimPhotos[numero - 1];
         const QString echelle =
-            EchelleVignette(r.dimSource, entree.supprimerSeparateurs, entree.adapterLargeur);
+            EchelleVignette(r.dimPhotos[numero - 1], entree.supprimerSeparateurs, entree.adapterLargeur);
         if (!remplacer(ligne,
                        QStringLiteral("  object ") + cle + QLatin1Char('_') + l + QStringLiteral(":Image")) ||
             !remplacer(ligne + 27, QStringLiteral("    ImageName=") + dossier + NomImagePreparee(cle, l)) ||
@@ -346,6 +333,18 @@ ResultatConstruction construire(const EntreeTetravue &entree, const OperationsSh
     return r;
 }
 
+} // namespace
+
+ResultatConstruction construire(const EntreeTetravue &entree, const OperationsShell &shell,
+                                const Rappel &rappel, const ModelePTE *modeleDonne,
+                                PreparationsAnticipees *anticipees) {
+    ResultatConstruction r;
+    const QString refus = verifierEntree(entree);
+    if (!refus.isEmpty())
+        return echec(r, ResultatConstruction::Issue::Refusee, refus);
+    return construireVerifiee(entree, shell, rappel, modeleDonne, anticipees);
+}
+
 ResultatConstruction construire(const Inscription &inscription, const QString &dossierTravail,
                                 const OperationsShell &shell, const Rappel &rappel, const ModelePTE *modele,
                                 PreparationsAnticipees *anticipees) {
@@ -360,7 +359,7 @@ ResultatConstruction construire(const Inscription &inscription, const QString &d
     QString erreur;
     if (!DerniereInscription::oublier(dossierTravail, &erreur))
         return echec(r, ResultatConstruction::Issue::Refusee, erreur);
-    r = construire(entree, shell, rappel, modele, anticipees);
+    r = construireVerifiee(entree, shell, rappel, modele, anticipees);
     if (r.issue == ResultatConstruction::Issue::Complete &&
         !DerniereInscription::ecrire(dossierTravail, creee, r.fichiers, &erreur))
         return echec(r, ResultatConstruction::Issue::Echec, erreur);

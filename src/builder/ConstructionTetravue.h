@@ -65,7 +65,6 @@ struct ResultatConstruction {
     QString message; // à montrer quand l'issue n'est pas Complete
     QStringList fichiers;
     std::array<TDimPhoto, 4> dimPhotos{};
-    TDimPhoto dimSource{};
     std::array<CompteRenduImage, 4> comptesRendus{}; // ce qui a été fait de chaque image préparée
     QString nomFichierPTE; // chemin du projet, fixé dès que les images sont prêtes
 };
@@ -75,14 +74,6 @@ struct ResultatConstruction {
 namespace ConstructionTetravue {
 
 using Rappel = std::function<void(const EtapeConstruction &)>;
-
-// Condition qui rend « Créer » possible (la règle de l'inscription) : numéro de 12 caractères,
-// titre non vide et les quatre photographies présentes sur le disque.
-bool ConditionCreer(const QString &numeroAdherent, const QString &titre,
-                    const std::array<QString, 4> &sources);
-// La même condition, avec la première raison qui l'empêche dite en français ; vide quand elle tient.
-QString MotifCreationImpossible(const QString &numeroAdherent, const QString &titre,
-                                const std::array<QString, 4> &sources);
 
 // Ce qui mérite d'être signalé avant de créer, sans l'empêcher : la même photographie choisie
 // deux fois, une photographie plus petite que l'écran de 1920 × 1080 sur ses deux côtés. Lit

@@ -123,17 +123,5 @@ QByteArray ModelePTE::versOctets() const {
 }
 
 bool ModelePTE::enregistrer(const QString &chemin, QString *erreur) const {
-    const QString nom = QDir::toNativeSeparators(chemin);
-    QString raison;
-    switch (EcritureAtomique::ecrire(chemin, versOctets(), &raison)) {
-    case EcritureAtomique::Resultat::Ecrit:
-        return true;
-    case EcritureAtomique::Resultat::CreationImpossible:
-        signaler(erreur, QStringLiteral("Impossible de créer le fichier « %1 » : %2").arg(nom, raison));
-        return false;
-    case EcritureAtomique::Resultat::EcritureEchouee:
-        break;
-    }
-    signaler(erreur, QStringLiteral("Impossible d'écrire le fichier « %1 » : %2").arg(nom, raison));
-    return false;
+    return EcritureAtomique::ecrireFichier(chemin, versOctets(), erreur);
 }

@@ -22,30 +22,6 @@ void Noter(QString *erreur, const QString &texte) {
         *erreur = texte;
 }
 
-// Une raison du système, terminée par un point une seule fois.
-QString Phrase(const QString &raison) {
-    return raison.endsWith(QLatin1Char('.')) ? raison : raison + QLatin1Char('.');
-}
-
-// Écrit tout le contenu d'un coup : en cas d'échec l'ancien fichier reste intact.
-bool EcrireFichier(const QString &cible, const QByteArray &contenu, QString *erreur) {
-    QString raison;
-    switch (EcritureAtomique::ecrire(cible, contenu, &raison)) {
-    case EcritureAtomique::Resultat::Ecrit:
-        return true;
-    case EcritureAtomique::Resultat::CreationImpossible:
-        Noter(
-            erreur,
-            QStringLiteral("Impossible de créer le fichier « %1 » : %2").arg(Affiche(cible), Phrase(raison)));
-        return false;
-    case EcritureAtomique::Resultat::EcritureEchouee:
-        break;
-    }
-    Noter(erreur,
-          QStringLiteral("Impossible d'écrire le fichier « %1 » : %2").arg(Affiche(cible), Phrase(raison)));
-    return false;
-}
-
 // Encode l'image préparée ; le message nomme le fichier qui aurait dû la recevoir.
 bool Encoder(const QImage &image, const QString &cible, QByteArray &jpeg, QString *erreur) {
     if (image.isNull()) {
@@ -98,25 +74,6 @@ TDimPhoto TailleRedimensionnee(int largeurApercu, int hauteurApercu) {
     return taille;
 }
 
-TDimPhoto RedimensionnerImage(const QImage &image, const QString &cible, QString *erreur, bool *ok) {
-    if (ok)
-        *ok = false;
-    if (image.isNull()) {
-        Noter(erreur, QStringLiteral("Impossible de créer le fichier « %1 » : l'image n'a pas d'aperçu.")
-                          .arg(Affiche(cible)));
-        return TDimPhoto{};
-    }
-    const TDimPhoto taille = TailleRedimensionnee(image.width(), image.height());
-    QByteArray jpeg;
-    if (!Encoder(ReechantillonneurMitchell::Reechantillonner(image, QSize(taille.Largeur, taille.Hauteur)),
-                 cible, jpeg, erreur) ||
-        !EcrireFichier(cible, jpeg, erreur))
-        return TDimPhoto{};
-    if (ok)
-        *ok = true;
-    return taille;
-}
-
 QString NomImagePreparee(const QString &cleAdherent, QChar lettre) {
     return cleAdherent + QLatin1Char('_') + lettre + QStringLiteral(".jpg");
 }
@@ -153,7 +110,7 @@ PreparationEnMemoire Preparer(std::optional<QSize> apercu, const QString &chemin
         r.DimSource = EstimerTailleSource(*apercu);
     // Une source disparue laisserait le projet nommer un fichier absent : c'est une erreur.
     if (!QFileInfo(cheminSource).isFile()) {
-        const bool grande = apercu && DoitEtreRedimensionnee(EstimerTailleSource(*apercu));
+        const bool grande = apercu && DoitEtreRedimensionnee(r.DimSource);
         r.erreur =
             QStringLiteral("Impossible de %1 l'image « %2 » : le fichier n'existe plus.")
                 .arg(grande ? QStringLiteral("préparer") : QStringLiteral("copier"), Affiche(cheminSource));
@@ -247,7 +204,7 @@ bool EcrirePreparation(PreparationEnMemoire &preparation) {
     ResultatPreparation &r = preparation.resultat;
     if (!r.ok)
         return false;
-    r.ok = EcrireFichier(r.cible, preparation.contenu, &r.erreur);
+    r.ok = EcritureAtomique::ecrireFichier(r.cible, preparation.contenu, &r.erreur);
     preparation.contenu = QByteArray();
     if (!r.ok)
         r.DimPhoto = TDimPhoto{};

@@ -50,11 +50,6 @@ bool DoitEtreRedimensionnee(const TDimPhoto &dimSource);
 // l'aperçu (précision étendue, troncature vers zéro, au moins un pixel).
 TDimPhoto TailleRedimensionnee(int largeurApercu, int hauteurApercu);
 
-// Redessine `image` à la taille ci-dessus (calculée d'après elle, filtre de Mitchell), l'encode en
-// JPEG qualité 90 et l'écrit à `cible` (créée ou remplacée d'un coup). Rend la taille écrite ; en
-// cas d'échec, *ok est faux, *erreur nomme le fichier et la taille rendue est nulle.
-TDimPhoto RedimensionnerImage(const QImage &image, const QString &cible, QString *erreur, bool *ok);
-
 // Nom du fichier préparé d'un emplacement : clé d'adhérent + "_A.jpg" à "_D.jpg".
 QString NomImagePreparee(const QString &cleAdherent, QChar lettre);
 // Son chemin dans le dossier de travail.

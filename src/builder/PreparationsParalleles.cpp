@@ -1,20 +1,11 @@
 #include "builder/PreparationsParalleles.h"
 
 #include "builder/PreparationsAnticipees.h"
-
-#include <QChar>
+#include "inscription/Inscription.h"
 
 #include <algorithm>
 #include <chrono>
 #include <system_error>
-
-namespace {
-
-QChar Lettre(int image) {
-    return QChar(u'A' + image);
-}
-
-} // namespace
 
 PreparationsParalleles::PreparationsParalleles(const std::array<QImage, 4> &apercus,
                                                const std::array<QString, 4> &sources,
@@ -28,6 +19,7 @@ PreparationsParalleles::PreparationsParalleles(const std::array<QImage, 4> &aper
     const unsigned coeurs = std::thread::hardware_concurrency();
     const int nombre = coeurs == 1 ? 1 : 2;
     // Deux images à la fois occupent déjà deux cœurs : le rééchantillonneur n'en lance pas d'autres.
+    // Réglé avant le premier fil, qui lit ces options sans verrou.
     if (nombre > 1)
         m_options.fils = 1;
     for (int f = 0; f < nombre; ++f) {
@@ -37,8 +29,6 @@ PreparationsParalleles::PreparationsParalleles(const std::array<QImage, 4> &aper
             break; // sans fil, attendre() prépare elle-même
         }
     }
-    if (m_fils.size() < 2)
-        m_options.fils = 0;
 }
 
 PreparationsParalleles::~PreparationsParalleles() {
@@ -55,11 +45,12 @@ PreparationEnMemoire PreparationsParalleles::preparer(int image) {
     if (m_anticipees) {
         if (std::optional<PreparationEnMemoire> faite =
                 m_anticipees->prendre(image, m_sources[image], m_apercus[image])) {
-            faite->resultat.cible = CheminImagePreparee(m_dossier, m_cle, Lettre(image));
+            faite->resultat.cible = CheminImagePreparee(m_dossier, m_cle, Inscription::Lettre(image));
             return std::move(*faite);
         }
     }
-    return PreparerEnMemoire(m_apercus[image], m_sources[image], m_cle, m_dossier, Lettre(image), m_options);
+    return PreparerEnMemoire(m_apercus[image], m_sources[image], m_cle, m_dossier, Inscription::Lettre(image),
+                             m_options);
 }
 
 void PreparationsParalleles::travailler() {
@@ -96,6 +87,7 @@ void PreparationsParalleles::ecrireCeQuiEstPret(std::unique_lock<std::mutex> &ve
 
 ResultatPreparation PreparationsParalleles::attendre(int image, const std::function<void()> &pendantAttente) {
     if (m_fils.empty()) {
+        m_options.fils = 0; // aucun fil à nous : le rééchantillonneur prend les cœurs
         PreparationEnMemoire preparee = preparer(image);
         EcrirePreparation(preparee);
         return preparee.resultat;
@@ -104,8 +96,8 @@ ResultatPreparation PreparationsParalleles::attendre(int image, const std::funct
     while (!m_resultats[image]) {
         if (image > m_premierEchec) {
             ResultatPreparation abandon;
-            abandon.erreur =
-                QStringLiteral("La préparation de l'image %1 a été abandonnée.").arg(Lettre(image));
+            abandon.erreur = QStringLiteral("La préparation de l'image %1 a été abandonnée.")
+                                 .arg(Inscription::Lettre(image));
             return abandon;
         }
         if (m_changement.wait_for(verrou, std::chrono::milliseconds(30)) == std::cv_status::timeout &&

@@ -31,7 +31,7 @@ qsizetype FinEntropie(const unsigned char *d, qsizetype n, qsizetype i) {
 
 } // namespace
 
-StructureJpeg StructureJpeg::Analyser(QByteArrayView donnees) {
+StructureJpeg StructureJpeg::Analyser(QByteArrayView donnees, bool jusquAuxDonnees) {
     StructureJpeg s;
     const auto *d = reinterpret_cast<const unsigned char *>(donnees.data());
     const qsizetype n = donnees.size();
@@ -62,12 +62,14 @@ StructureJpeg StructureJpeg::Analyser(QByteArrayView donnees) {
             break; // segment tronqué : le décodeur dira pourquoi
         const unsigned char *charge = d + i + 2;
         const qsizetype tailleCharge = longueur - 2;
-        if (marqueur == 0xE1 && s.exif.isEmpty() && tailleCharge > 6 &&
+        if (marqueur == 0xE1 && s.passes == 0 && s.exif.isEmpty() && tailleCharge > 6 &&
             std::memcmp(charge, "Exif\0\0", 6) == 0)
             s.exif = QByteArray(reinterpret_cast<const char *>(charge + 6), tailleCharge - 6);
         i += longueur;
         if (marqueur == 0xDA) {
             ++s.passes;
+            if (jusquAuxDonnees)
+                break;
             i = FinEntropie(d, n, i);
         }
     }

@@ -10,5 +10,7 @@ struct StructureJpeg {
     int passes = 0;  // marqueurs de début de passe (SOS) rencontrés
     QByteArray exif; // données TIFF du premier segment APP1 « Exif », vide s'il n'y en a pas
 
-    static StructureJpeg Analyser(QByteArrayView donnees);
+    // `jusquAuxDonnees` : arrêt au premier début de passe, quand seul l'en-tête compte (le bloc
+    // EXIF est toujours pris avant lui, si bien que les deux parcours trouvent le même).
+    static StructureJpeg Analyser(QByteArrayView donnees, bool jusquAuxDonnees = false);
 };

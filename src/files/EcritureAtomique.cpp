@@ -46,6 +46,19 @@ EcritureAtomique::Resultat EcritureAtomique::ecrire(const QString &chemin, QByte
     return Resultat::Ecrit;
 }
 
+bool EcritureAtomique::ecrireFichier(const QString &chemin, QByteArrayView contenu, QString *message) {
+    QString raison;
+    const Resultat resultat = ecrire(chemin, contenu, &raison);
+    if (resultat == Resultat::Ecrit)
+        return true;
+    if (message)
+        *message = (resultat == Resultat::CreationImpossible
+                        ? QStringLiteral("Impossible de créer le fichier « %1 » : %2")
+                        : QStringLiteral("Impossible d'écrire le fichier « %1 » : %2"))
+                       .arg(ErreurSysteme::cheminAffiche(chemin), raison);
+    return false;
+}
+
 EcritureAtomique::EcritureAtomique(const QString &chemin)
     : m_chemin(chemin) {}
 
@@ -85,7 +98,7 @@ bool EcritureAtomique::ouvrir(QString *raison) {
             m_temporaire = candidat;
             break;
         }
-        const int code = errno != 0 ? errno : ErreurSysteme::code(m_fichier);
+        const int code = codeDeLEchec();
         // Seul un nom déjà pris fait essayer un autre nom.
         if (!QFileInfo::exists(candidat))
             return echouer(code, raison);

@@ -22,6 +22,9 @@ public:
 
     // Écrit tout le contenu d'un coup.
     static Resultat ecrire(const QString &chemin, QByteArrayView contenu, QString *raison);
+    // La même écriture ; un échec est dit en une phrase qui nomme le fichier (« Impossible de créer
+    // le fichier « … » : raison » ou « Impossible d'écrire… »).
+    static bool ecrireFichier(const QString &chemin, QByteArrayView contenu, QString *message);
 
     explicit EcritureAtomique(const QString &chemin);
     // Une écriture non validée est abandonnée : le fichier temporaire disparaît.
@@ -41,7 +44,6 @@ public:
     // Donne au fichier final la date de dernière modification voulue (à fixer avant valider).
     void setDateModification(const QDateTime &date) { m_date = date; }
 
-    bool estOuverte() const { return m_fichier.isOpen(); }
     const QString &chemin() const { return m_chemin; }
     // Code errno du dernier échec (ENOSPC pour un support plein...), 0 sinon.
     int codeErreur() const { return m_codeErreur; }
