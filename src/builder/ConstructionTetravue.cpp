@@ -366,10 +366,4 @@ ResultatConstruction construire(const Inscription &inscription, const QString &d
     return r;
 }
 
-QString Traitement(const ResultatConstruction &resultat, int image) {
-    if (image < 0 || image >= 4 || image >= resultat.fichiers.size())
-        return QString();
-    return resultat.comptesRendus[static_cast<std::size_t>(image)].texte();
-}
-
 } // namespace ConstructionTetravue

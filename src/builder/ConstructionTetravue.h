@@ -111,7 +111,4 @@ ResultatConstruction construire(const Inscription &inscription, const QString &d
                                 const ModelePTE *modele = nullptr,
                                 PreparationsAnticipees *anticipees = nullptr);
 
-// Ce que la création a fait de l'image 0 à 3, en une ligne, pour l'inscription.
-QString Traitement(const ResultatConstruction &resultat, int image);
-
 } // namespace ConstructionTetravue

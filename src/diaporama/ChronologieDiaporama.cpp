@@ -1,8 +1,5 @@
 #include "diaporama/ChronologieDiaporama.h"
 
-#include <algorithm>
-#include <vector>
-
 namespace ChronologieDiaporama {
 namespace {
 
@@ -20,27 +17,40 @@ EtatObjet etat(const ObjetDiaporama &objet, double instant, double finDiapositiv
     if (objet.points.isEmpty())
         return {};
     // Les points d'origine « fin » se placent après la durée de la diapositive : l'ordre du
-    // fichier n'est donc pas toujours celui du temps.
-    std::vector<std::pair<double, const PointCle *>> points;
-    points.reserve(size_t(objet.points.size()));
-    for (const PointCle &p : objet.points)
-        points.emplace_back(
-            p.origine == PointCle::Origine::FinDiapositive ? finDiapositive + p.temps : p.temps, &p);
-    std::stable_sort(points.begin(), points.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
-    if (instant < points.front().first)
-        return depuis(*points.front().second);
-    for (size_t i = 0; i + 1 < points.size(); ++i) {
-        const auto &[t0, p0] = points[i];
-        const auto &[t1, p1] = points[i + 1];
-        if (instant >= t1)
-            continue;
-        const double f = (instant - t0) / (t1 - t0);
-        return {entre(p0->opacite, p1->opacite, f), entre(p0->echelleX, p1->echelleX, f),
-                entre(p0->echelleY, p1->echelleY, f), entre(p0->positionX, p1->positionX, f),
-                entre(p0->positionY, p1->positionY, f)};
+    // fichier n'est donc pas toujours celui du temps. Sans tri (appelé à chaque image) : le point
+    // qui précède est le plus tardif jusqu'à l'instant, celui qui suit le plus proche après lui ;
+    // à temps égal, l'ordre du fichier départage.
+    const auto temps = [&](const PointCle &p) {
+        return p.origine == PointCle::Origine::FinDiapositive ? finDiapositive + p.temps : p.temps;
+    };
+    const PointCle *avant = nullptr;
+    const PointCle *apres = nullptr;
+    const PointCle *premier = nullptr;
+    double tAvant = 0, tApres = 0, tPremier = 0;
+    for (const PointCle &p : objet.points) {
+        const double t = temps(p);
+        if (!premier || t < tPremier) {
+            premier = &p;
+            tPremier = t;
+        }
+        if (t <= instant) {
+            if (!avant || t >= tAvant) {
+                avant = &p;
+                tAvant = t;
+            }
+        } else if (!apres || t < tApres) {
+            apres = &p;
+            tApres = t;
+        }
     }
-    return depuis(*points.back().second);
+    if (!avant)
+        return depuis(*premier);
+    if (!apres)
+        return depuis(*avant);
+    const double f = (instant - tAvant) / (tApres - tAvant);
+    return {entre(avant->opacite, apres->opacite, f), entre(avant->echelleX, apres->echelleX, f),
+            entre(avant->echelleY, apres->echelleY, f), entre(avant->positionX, apres->positionX, f),
+            entre(avant->positionY, apres->positionY, f)};
 }
 
 QList<double> instantsPlanche(double duree) {

@@ -281,11 +281,15 @@ void RenduDiaporama::dessinerPhoto(QPainter &p, const Photo &photo, const QRectF
         return std::abs(image.width() - cible.width()) < 0.5 &&
                std::abs(image.height() - cible.height()) < 0.5;
     };
-    for (const QImage &image : photo.exactes + photo.niveaux.first(1)) {
+    for (const QImage &image : photo.exactes) {
         if (tient(image)) {
             p.drawImage(QPoint(qRound(cible.left()), qRound(cible.top())), image);
             return;
         }
+    }
+    if (tient(photo.niveaux.constFirst())) {
+        p.drawImage(QPoint(qRound(cible.left()), qRound(cible.top())), photo.niveaux.constFirst());
+        return;
     }
     // Sinon le plus petit niveau qui ne soit pas plus petit que la cible, filtré en bilinéaire.
     const QImage *niveau = &photo.niveaux.constFirst();

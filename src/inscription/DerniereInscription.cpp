@@ -163,8 +163,7 @@ DerniereInscription::depuisOctets(const QByteArray &octets, const QString &dossi
     const QString cle = i.cleAdherent();
     for (const QJsonValue &valeur : fichiers) {
         const QString nom = valeur.toString();
-        const QString motifNom =
-            Inscription::MotifNomDangereux(nom, QStringLiteral("Le nom de fichier « %1 »").arg(nom));
+        const QString motifNom = Inscription::MotifNomDangereux(nom, QStringLiteral("Le nom de fichier"));
         if (!valeur.isString() || nom.isEmpty() || !motifNom.isEmpty())
             return refus(motifNom.isEmpty() ? QStringLiteral("un nom de fichier est vide.") : motifNom);
         // Chaque fichier produit porte la clé : c'est elle qui le met dans le paquet.

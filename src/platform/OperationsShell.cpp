@@ -1,10 +1,13 @@
 #include "platform/OperationsShell.h"
 
+#include "platform/IdentiteApplication.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QStandardPaths>
@@ -58,11 +61,13 @@ QString fichierBureau(const QString &identifiant) {
     return chemin;
 }
 
-// Valeur d'une clé du groupe [Desktop Entry] ; les listes sont séparées par « ; ».
-QString valeurBureau(const QString &chemin, const QString &cle) {
+// Clés du groupe [Desktop Entry], lues en une fois ; les listes sont séparées par « ; ». Une
+// clé répétée garde sa première valeur.
+QHash<QString, QString> entreeBureau(const QString &chemin) {
+    QHash<QString, QString> valeurs;
     QFile f(chemin);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text) || f.size() > (1 << 20))
-        return QString();
+        return valeurs;
     bool dansEntree = false;
     while (!f.atEnd()) {
         const QString ligne = QString::fromUtf8(f.readLine()).trimmed();
@@ -70,10 +75,11 @@ QString valeurBureau(const QString &chemin, const QString &cle) {
             dansEntree = ligne == QLatin1String("[Desktop Entry]");
             continue;
         }
-        if (dansEntree && ligne.startsWith(cle + QLatin1Char('=')))
-            return ligne.mid(cle.size() + 1).trimmed();
+        const qsizetype egal = ligne.indexOf(QLatin1Char('='));
+        if (dansEntree && egal > 0 && !valeurs.contains(ligne.left(egal)))
+            valeurs.insert(ligne.left(egal), ligne.mid(egal + 1).trimmed());
     }
-    return QString();
+    return valeurs;
 }
 
 } // namespace
@@ -98,13 +104,14 @@ OperationsShell::ApplicationAssociee OperationsShell::applicationAssociee(const 
     const QString bureau = fichierBureau(identifiant);
     if (bureau.isEmpty())
         return ApplicationAssociee::Aucune;
+    const QHash<QString, QString> entree = entreeBureau(bureau);
     // Ouvrir le projet avec l'outil lui-même ne le jouerait pas.
-    if (valeurBureau(bureau, QStringLiteral("Exec")).contains(QLatin1String("outil-tetravue")))
+    if (entree.value(QStringLiteral("Exec")).contains(QLatin1String(IdentiteApplication::EntreeBureau)))
         return ApplicationAssociee::Aucune;
     const QStringList categories =
-        valeurBureau(bureau, QStringLiteral("Categories")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        entree.value(QStringLiteral("Categories")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
     const QStringList types =
-        valeurBureau(bureau, QStringLiteral("MimeType")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        entree.value(QStringLiteral("MimeType")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
     // Un projet vu comme du texte brut, ou une application faite pour le texte, n'en montre que le texte.
     if (type.name() == QLatin1String("text/plain") || categories.contains(QLatin1String("TextEditor")) ||
         (!types.isEmpty() && types.constFirst() == QLatin1String("text/plain")))

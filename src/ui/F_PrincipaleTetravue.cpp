@@ -15,7 +15,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDir>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -216,7 +215,7 @@ void TFen_PrincipaleZidideror::construirePanneauCentre(QWidget *centre) {
     static const char *const NomsBoutons[4] = {"Button1", "Button2", "Button3", "Button4"};
     for (int i = 0; i < 4; ++i) {
         Emplacement &e = m_emplacements[i];
-        const QString lettre = QString(QChar(u'A' + i));
+        const QString lettre = QString(Inscription::Lettre(i));
         e.Lb = nommer(new QLabel(QStringLiteral("Image ") + lettre, Panel1), NomsLibelles[i]);
         ancrage->ajouter(e.Lb, {GauchesLibelles[i], 40, 187, 13}, Ancrage::Haut);
         e.Image = nommer(new ImageApercu(Panel1), NomsImages[i]);
@@ -383,7 +382,6 @@ void TFen_PrincipaleZidideror::FormCreate() {
                    VersionApplication());
     m_session.NomFichierTetravue.clear();
     restaurerPreferences();
-    // Le cœur formate toujours ses nombres avec un point, quelle que soit la locale.
     Bt_TransferZip->show();
     if (!m_session.preparerDossiers(m_shell.dossierDocuments()))
         m_dialogues.afficherMessage(

@@ -14,7 +14,6 @@
 #include <memory>
 #include <optional>
 
-class Ancrage;
 class Dialogues;
 class ImageApercu;
 class OperationsShell;
@@ -100,7 +99,7 @@ public:
     void Enregistrer1Click();
     void Enregistrersous1Click();
     void RemplirDonneesTetravue();
-    bool AppliquerDonneesTetravue();
+    void AppliquerDonneesTetravue();
     bool EnregistrerFichierTetravue(const QString &chemin);
     void Bt_AideClick();
     // Fenêtre du guide ouverte par « Aide Tetravue » faute de lecteur de PDF, tant qu'elle l'est.
@@ -229,6 +228,8 @@ private:
     QPointer<TFen_Guide> m_guide;
     bool m_detruite = false;
     bool m_creationEnCours = false;
+    // Pendant l'ouverture d'un fichier, les avertissements se font une fois, à la fin.
+    bool m_avertissementsDifferes = false;
     bool m_derniereCreationAJour = true;
     int m_generationSaisie = 0;
     ConstantesDeploiement m_constantes = ConstantesDeploiement::compilees();

@@ -116,12 +116,9 @@ bool TFen_PrincipaleZidideror::CreerFichiers() {
         m_session.FichierPTESerie1 = resultat.nomFichierPTE;
         // Exporter et transférer ne valent que pour l'inscription qui est à l'écran.
         m_derniereCreationAJour = generation == m_generationSaisie;
-        if (m_derniereCreationAJour) {
-            for (int i = 0; i < Inscription::NombreEmplacements; ++i)
-                m_session.inscription.emplacements[i].traitement =
-                    ConstructionTetravue::Traitement(resultat, i);
+        // Les comptes rendus des images sont déjà notés, à chaque image terminée.
+        if (m_derniereCreationAJour)
             creationTerminee();
-        }
         return true;
     case ResultatConstruction::Issue::Arretee:
         m_dialogues.afficherMessage(resultat.message);

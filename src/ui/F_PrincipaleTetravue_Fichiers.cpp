@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QUrl>
 #include <algorithm>
 
@@ -21,7 +22,7 @@ void TFen_PrincipaleZidideror::RemplirDonneesTetravue() {
     m_session.inscription.versDonnees(m_session.DonneesTetravue);
 }
 
-bool TFen_PrincipaleZidideror::AppliquerDonneesTetravue() {
+void TFen_PrincipaleZidideror::AppliquerDonneesTetravue() {
     // Chaque champ passe par son contrôle, dans l'ordre : ses changements rafraîchissent l'écran
     // et l'inscription, comme une saisie.
     const Inscription lue = Inscription::depuisDonnees(m_session.DonneesTetravue);
@@ -34,14 +35,17 @@ bool TFen_PrincipaleZidideror::AppliquerDonneesTetravue() {
     // Une photographie déplacée n'arrête pas l'ouverture : tout ce qui peut l'être est repris, et
     // l'emplacement garde le chemin enregistré pour qu'« Enregistrer » ne le perde pas.
     QStringList illisibles;
-    for (int i = 0; i < Inscription::NombreEmplacements; ++i) {
-        const QString &chemin = lue.emplacements[i].source;
-        QString erreur;
-        if (chemin.isEmpty() || !AffecterImage(chemin, i + 1, &erreur))
-            poserCheminSansApercu(i + 1, chemin);
-        if (!erreur.isEmpty())
-            illisibles << QStringLiteral("- Image ") + Inscription::Lettre(i) + QStringLiteral(" : ") +
-                              erreur;
+    {
+        const QScopedValueRollback differer(m_avertissementsDifferes, true);
+        for (int i = 0; i < Inscription::NombreEmplacements; ++i) {
+            const QString &chemin = lue.emplacements[i].source;
+            QString erreur;
+            if (chemin.isEmpty() || !AffecterImage(chemin, i + 1, &erreur))
+                poserCheminSansApercu(i + 1, chemin);
+            if (!erreur.isEmpty())
+                illisibles << QStringLiteral("- Image ") + Inscription::Lettre(i) + QStringLiteral(" : ") +
+                                  erreur;
+        }
     }
     setTypeCompetition(lue.national ? 0 : 1);
     Adapter_LargeurQ1->setChecked(lue.adapterLargeur);
@@ -59,7 +63,6 @@ bool TFen_PrincipaleZidideror::AppliquerDonneesTetravue() {
                 QStringLiteral("\n\nLeurs chemins restent ceux du fichier. Choisissez de nouveau ces images "
                                "avant de créer le Tetravue."),
             QString(), Dialogues::Icone::Avertissement);
-    return true;
 }
 
 std::optional<bool> TFen_PrincipaleZidideror::ecrireFichierTetravue(const QString &chemin) {

@@ -74,8 +74,12 @@ bool TFen_PrincipaleZidideror::AffecterImage(const QString &chemin, int emplacem
     QImage image;
     QString raison;
     if (!ChargerApercu(chemin, image, &raison)) {
-        // L'emplacement garde son image, son chemin et sa légende ; la création la préparera.
-        m_anticipees->oublier(emplacement - 1);
+        // L'emplacement garde son image, son chemin et sa légende : le travail anticipé revient à elle.
+        const Inscription::Emplacement &garde = m_session.inscription.emplacements[emplacement - 1];
+        if (!garde.source.isEmpty() && !garde.apercu.isNull())
+            m_anticipees->lancer(emplacement - 1, garde.source);
+        else
+            m_anticipees->oublier(emplacement - 1);
         if (erreur)
             *erreur = raison;
         return false;
@@ -89,7 +93,8 @@ bool TFen_PrincipaleZidideror::AffecterImage(const QString &chemin, int emplacem
     e.Lb->setText(QFileInfo(chemin).fileName());
     e.Lb->setToolTip(chemin);
     e.Image->setToolTip(chemin);
-    rafraichirAvertissements();
+    if (!m_avertissementsDifferes)
+        rafraichirAvertissements();
     return true;
 }
 
@@ -110,9 +115,6 @@ void TFen_PrincipaleZidideror::poserCheminSansApercu(int emplacement, const QStr
 }
 
 void TFen_PrincipaleZidideror::rafraichirAvertissements() {
-    std::array<QString, 4> sources;
-    for (int i = 0; i < 4; ++i)
-        sources[i] = m_session.inscription.emplacements[i].source;
     for (QStringList &a : m_avertissements)
         a.clear();
     for (int i = 0; i < 4; ++i) {
@@ -127,7 +129,8 @@ void TFen_PrincipaleZidideror::rafraichirAvertissements() {
                                          "nouveau."))
                        .arg(Inscription::Lettre(i));
     }
-    for (const AvertissementPhoto &a : ConstructionTetravue::AvertissementsAvantCreation(sources))
+    for (const AvertissementPhoto &a :
+         ConstructionTetravue::AvertissementsAvantCreation(m_session.inscription.sources()))
         m_avertissements[a.image] << a.texte;
     afficherNotes();
 }

@@ -1,7 +1,6 @@
 // Champs de l'inscription : filtres de touches, validation, rafraîchissement et « Nouveau ».
 #include "ui/F_PrincipaleTetravue.h"
 
-#include "builder/ConstructionTetravue.h"
 #include "builder/PreparationsAnticipees.h"
 #include "inscription/FiltresSaisie.h"
 #include "platform/Dialogues.h"

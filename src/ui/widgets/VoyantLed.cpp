@@ -1,28 +1,22 @@
 #include "ui/widgets/VoyantLed.h"
 
+#include "inscription/FiltresSaisie.h"
+
 #include <QPainter>
 #include <QRadialGradient>
 
-namespace {
-
-QColor depuisNumero(unsigned numero) {
-    return QColor(numero & 0xFF, (numero >> 8) & 0xFF, (numero >> 16) & 0xFF);
-}
-
-} // namespace
-
 VoyantLed::VoyantLed(QWidget *parent)
     : QWidget(parent)
-    , m_allumee(depuisNumero(Vert))
-    , m_eteinte(depuisNumero(Rouge)) {}
+    , m_allumee(FiltresSaisie::CouleurWindows(Vert))
+    , m_eteinte(FiltresSaisie::CouleurWindows(Rouge)) {}
 
 void VoyantLed::setCouleurAllumee(unsigned numero) {
-    m_allumee = depuisNumero(numero);
+    m_allumee = FiltresSaisie::CouleurWindows(numero);
     update();
 }
 
 void VoyantLed::setCouleurEteinte(unsigned numero) {
-    m_eteinte = depuisNumero(numero);
+    m_eteinte = FiltresSaisie::CouleurWindows(numero);
     update();
 }
 
