@@ -99,21 +99,21 @@ int Mesurer(const QStringList &photos, const QString &dossierTravail) {
     QElapsedTimer chrono;
     chrono.start();
     EntreeTetravue entree;
-    entree.numeroAdherent = QStringLiteral("01-2345-6789");
-    entree.titre = QStringLiteral("Saisons");
+    entree.inscription.numeroAdherent = QStringLiteral("01-2345-6789");
+    entree.inscription.titre = QStringLiteral("Saisons");
     entree.dossierTravail = dossierTravail;
     qint64 octetsApercus = 0;
     // Comme la fenêtre : chaque photographie choisie se prépare aussitôt en arrière-plan.
     PreparationsAnticipees anticipees;
     for (int i = 0; i < 4; ++i) {
         QString erreur;
-        entree.sources[i] = photos.at(i);
-        anticipees.lancer(i, entree.sources[i]);
-        if (!ChargerApercu(photos.at(i), entree.apercus[i], &erreur)) {
+        entree.inscription.emplacements[i].source = photos.at(i);
+        anticipees.lancer(i, entree.inscription.emplacements[i].source);
+        if (!ChargerApercu(photos.at(i), entree.inscription.emplacements[i].apercu, &erreur)) {
             std::fprintf(stderr, "%s\n", qPrintable(erreur));
             return 1;
         }
-        octetsApercus += entree.apercus[i].sizeInBytes();
+        octetsApercus += entree.inscription.emplacements[i].apercu.sizeInBytes();
     }
     const double msApercus = chrono.nsecsElapsed() / 1e6;
     const OperationsShell shell;

@@ -73,8 +73,8 @@ int main(int argc, char *argv[]) {
     QTemporaryDir dossier;
     const QSize tailles[4] = {{1920, 1280}, {1280, 1920}, {1920, 1080}, {1920, 1280}};
     EntreeTetravue entree;
-    entree.numeroAdherent = QStringLiteral("01-2345-6789");
-    entree.titre = QStringLiteral("Mesure du lecteur");
+    entree.inscription.numeroAdherent = QStringLiteral("01-2345-6789");
+    entree.inscription.titre = QStringLiteral("Mesure du lecteur");
     entree.dossierTravail = dossier.filePath(QStringLiteral("travail/"));
     QDir().mkpath(entree.dossierTravail);
     for (int i = 0; i < 4; ++i) {
@@ -89,8 +89,8 @@ int main(int argc, char *argv[]) {
             return 1;
         }
         f.close();
-        entree.sources[size_t(i)] = chemin;
-        if (!ChargerApercu(chemin, entree.apercus[size_t(i)], &erreur)) {
+        entree.inscription.emplacements[size_t(i)].source = chemin;
+        if (!ChargerApercu(chemin, entree.inscription.emplacements[size_t(i)].apercu, &erreur)) {
             Imprimer(erreur);
             return 1;
         }

@@ -25,20 +25,20 @@ struct Banc {
     explicit Banc(QList<QSize> tailles = {{1920, 1280}, {1280, 1920}, {1920, 1080}, {1600, 1067}}) {
         qputenv("HOME", maison.path().toLocal8Bit());
         QDir().mkpath(travail());
-        entree.numeroAdherent = QStringLiteral("01-2345-6789");
-        entree.prenom = QStringLiteral("Jean");
-        entree.nom = QStringLiteral("DUPONT");
-        entree.mail = QStringLiteral("jean@exemple.fr");
-        entree.titre = QStringLiteral("Saisons");
+        entree.inscription.numeroAdherent = QStringLiteral("01-2345-6789");
+        entree.inscription.prenom = QStringLiteral("Jean");
+        entree.inscription.nom = QStringLiteral("DUPONT");
+        entree.inscription.mail = QStringLiteral("jean@exemple.fr");
+        entree.inscription.titre = QStringLiteral("Saisons");
         entree.dossierTravail = travail();
         for (int i = 0; i < 4; ++i) {
             const QString chemin = maison.filePath(QStringLiteral("source%1.jpg").arg(i));
             // Une photographie différente par emplacement, même à taille égale.
             FabriqueJpeg::Ecrire(chemin, FabriqueJpeg::Encoder(FabriqueJpeg::ImagePhoto(
                                              tailles.at(i).width(), tailles.at(i).height(), quint32(i + 1))));
-            entree.sources[i] = chemin;
+            entree.inscription.emplacements[i].source = chemin;
             QString erreur;
-            if (!ChargerApercu(chemin, entree.apercus[i], &erreur))
+            if (!ChargerApercu(chemin, entree.inscription.emplacements[i].apercu, &erreur))
                 qFatal("%s", qPrintable(erreur));
         }
     }
@@ -182,9 +182,9 @@ void TestConstruction::etapesAnnoncees() {
 
 void TestConstruction::bordereauSansNoms() {
     Banc banc;
-    banc.entree.prenom.clear();
-    banc.entree.nom.clear();
-    banc.entree.mail.clear();
+    banc.entree.inscription.prenom.clear();
+    banc.entree.inscription.nom.clear();
+    banc.entree.inscription.mail.clear();
     QCOMPARE(int(ConstructionTetravue::construire(banc.entree, banc.shell).issue),
              int(ResultatConstruction::Issue::Complete));
     const QList<QByteArray> lignes =
@@ -199,7 +199,7 @@ void TestConstruction::dateEtHeureDuBordereau() {
     if (QLocale::system().name() != QStringLiteral("fr_FR"))
         QSKIP("la date et l'heure suivent la locale : ce cas se vérifie sous fr_FR.UTF-8");
     EntreeTetravue entree;
-    entree.numeroAdherent = QStringLiteral("01-2345-6789");
+    entree.inscription.numeroAdherent = QStringLiteral("01-2345-6789");
     const QStringList lignes =
         ConstructionTetravue::LignesBordereau(entree, QDateTime(QDate(2018, 1, 6), QTime(14, 12, 11)));
     QCOMPARE(lignes.value(6), QStringLiteral("Créé le 06/01/2018 à 14:12:11"));
@@ -207,7 +207,7 @@ void TestConstruction::dateEtHeureDuBordereau() {
 
 void TestConstruction::titreAccentue() {
     Banc banc;
-    banc.entree.titre = QStringLiteral(" Été");
+    banc.entree.inscription.titre = QStringLiteral(" Été");
     const ResultatConstruction r = ConstructionTetravue::construire(banc.entree, banc.shell);
     QCOMPARE(int(r.issue), int(ResultatConstruction::Issue::Complete));
     QCOMPARE(r.nomFichierPTE, banc.travail() + QStringLiteral("0123456789- Été.pte"));
@@ -220,11 +220,11 @@ void TestConstruction::titreAccentue() {
 
 void TestConstruction::optionsDesVignettes() {
     Banc banc({{800, 1920}, {1920, 1280}, {1920, 1280}, {1920, 1280}});
-    banc.entree.adapterLargeur = true;
+    banc.entree.inscription.adapterLargeur = true;
     const ResultatConstruction r = ConstructionTetravue::construire(banc.entree, banc.shell);
     QCOMPARE(lignesProjet(r.nomFichierPTE).at(339), QStringLiteral("      ScaleX=100.000000"));
-    banc.entree.adapterLargeur = false;
-    banc.entree.supprimerSeparateurs = true;
+    banc.entree.inscription.adapterLargeur = false;
+    banc.entree.inscription.supprimerSeparateurs = true;
     ConstructionTetravue::construire(banc.entree, banc.shell);
     QCOMPARE(lignesProjet(r.nomFichierPTE).at(434), QStringLiteral("      ScaleX=29.629630"));
 }
@@ -314,12 +314,12 @@ void TestConstruction::refusAvantToutEffacement() {
     Banc banc;
     const QString ancien = banc.travail() + QStringLiteral("ancien.zip");
     FabriqueJpeg::Ecrire(ancien, "ancien");
-    banc.entree.numeroAdherent = numero;
-    banc.entree.titre = titre;
+    banc.entree.inscription.numeroAdherent = numero;
+    banc.entree.inscription.titre = titre;
     if (sourceDansLeTravail) {
         const QString dedans = banc.travail() + QStringLiteral("photo.jpg");
-        QVERIFY(QFile::copy(banc.entree.sources[2], dedans));
-        banc.entree.sources[2] = dedans;
+        QVERIFY(QFile::copy(banc.entree.inscription.emplacements[2].source, dedans));
+        banc.entree.inscription.emplacements[2].source = dedans;
     }
     if (sansDossier)
         banc.entree.dossierTravail.clear();
@@ -344,7 +344,7 @@ void TestConstruction::copieManquee() {
     // l'image qui échoue, comme si elles avaient été préparées l'une après l'autre.
     Banc banc({{2000, 1200}, {1280, 1920}, {2000, 1200}, {1600, 1067}});
     // La source, assez petite pour être copiée, a disparu depuis son choix.
-    QVERIFY(QFile::remove(banc.entree.sources[image]));
+    QVERIFY(QFile::remove(banc.entree.inscription.emplacements[image].source));
     const ResultatConstruction r = ConstructionTetravue::construire(banc.entree, banc.shell);
     QCOMPARE(int(r.issue), int(ResultatConstruction::Issue::Echec));
     QVERIFY2(r.message.contains(QStringLiteral("source%1.jpg").arg(image)), qPrintable(r.message));
@@ -382,16 +382,18 @@ void TestConstruction::avertissements() {
     Banc banc(tailles);
     for (int i = 0; i < 4; ++i) {
         if (copies.at(i) >= 0)
-            banc.entree.sources[i] = banc.entree.sources[copies.at(i)];
+            banc.entree.inscription.emplacements[i].source =
+                banc.entree.inscription.emplacements[copies.at(i)].source;
         if (copies.at(i) == -2) {
             // Même photographie, autre chemin : une copie du fichier de l'image A.
             const QString copie = banc.maison.filePath(QStringLiteral("copie de A.jpg"));
-            QVERIFY(QFile::copy(banc.entree.sources[0], copie));
-            banc.entree.sources[i] = copie;
+            QVERIFY(QFile::copy(banc.entree.inscription.emplacements[0].source, copie));
+            banc.entree.inscription.emplacements[i].source = copie;
         }
     }
     QStringList vus;
-    for (const AvertissementPhoto &a : ConstructionTetravue::AvertissementsAvantCreation(banc.entree.sources))
+    for (const AvertissementPhoto &a :
+         ConstructionTetravue::AvertissementsAvantCreation(banc.entree.inscription.sources()))
         vus << QString::number(a.image) + QLatin1Char(':') + a.texte;
     QCOMPARE(vus, attendus);
 }
@@ -406,7 +408,7 @@ void TestConstruction::memesFichiersAvecAnticipation() {
 
     PreparationsAnticipees anticipees;
     for (int i = 0; i < 4; ++i)
-        anticipees.lancer(i, banc.entree.sources[i]);
+        anticipees.lancer(i, banc.entree.inscription.emplacements[i].source);
     const ResultatConstruction r =
         ConstructionTetravue::construire(banc.entree, banc.shell, {}, nullptr, &anticipees);
     QCOMPARE(int(r.issue), int(ResultatConstruction::Issue::Complete));

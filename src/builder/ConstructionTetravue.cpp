@@ -65,23 +65,6 @@ ResultatConstruction echec(ResultatConstruction r, ResultatConstruction::Issue i
 
 } // namespace ConstructionTetravue
 
-EntreeTetravue EntreeTetravue::depuis(const Inscription &inscription, const QString &dossierTravail) {
-    EntreeTetravue entree;
-    entree.numeroAdherent = inscription.numeroAdherent;
-    entree.prenom = inscription.prenom;
-    entree.nom = inscription.nom;
-    entree.mail = inscription.mail;
-    entree.titre = inscription.titre;
-    entree.adapterLargeur = inscription.adapterLargeur;
-    entree.supprimerSeparateurs = inscription.supprimerSeparateurs;
-    for (int i = 0; i < Inscription::NombreEmplacements; ++i) {
-        entree.sources[i] = inscription.emplacements[i].source;
-        entree.apercus[i] = inscription.emplacements[i].apercu;
-    }
-    entree.dossierTravail = dossierTravail;
-    return entree;
-}
-
 namespace ConstructionTetravue {
 
 QString NomProjet(const QString &cleAdherent, const QString &titre) {
@@ -100,17 +83,15 @@ QString verifierEntree(const EntreeTetravue &entree) {
     if (entree.dossierTravail.isEmpty())
         return QStringLiteral(
             "Le dossier de travail de l'outil n'est pas défini : la création est impossible.");
-    Inscription noms;
-    noms.numeroAdherent = entree.numeroAdherent;
-    noms.titre = entree.titre;
-    const QString cle = noms.cleAdherent();
-    const QString motif = noms.motifNomsDangereux();
+    const Inscription &ins = entree.inscription;
+    const QString cle = ins.cleAdherent();
+    const QString motif = ins.motifNomsDangereux();
     if (!motif.isEmpty())
         return cle.isEmpty() ? motif : motif + QStringLiteral("\nCorrigez-le puis recommencez la création.");
 
     const QString dossier = QFileInfo(entree.dossierTravail).absoluteFilePath();
     for (const QString &nom :
-         QStringList{NomProjet(cle, entree.titre), NomBordereau(cle), NomImagePreparee(cle, u'A')}) {
+         QStringList{NomProjet(cle, ins.titre), NomBordereau(cle), NomImagePreparee(cle, u'A')}) {
         if (nom.toUtf8().size() > 255)
             return QStringLiteral(
                 "Le titre du Tetravue est trop long pour nommer ses fichiers ; raccourcissez-le "
@@ -122,11 +103,11 @@ QString verifierEntree(const EntreeTetravue &entree) {
     }
 
     const QString dossierCanonique = QFileInfo(dossier).canonicalFilePath();
-    for (int i = 0; i < 4; ++i) {
-        const QString &source = entree.sources[i];
-        if (entree.apercus[i].isNull())
+    for (int n = 0; n < 4; ++n) {
+        const QString &source = ins.emplacements[n].source;
+        if (ins.emplacements[n].apercu.isNull())
             return QStringLiteral("L'image %1 n'est pas chargée : choisissez-la avant de créer le Tetravue.")
-                .arg(lettre(i));
+                .arg(lettre(n));
         const QFileInfo info(source);
         const bool dansLeDossier =
             memeDossier(info.absolutePath(), dossier) ||
@@ -138,7 +119,7 @@ QString verifierEntree(const EntreeTetravue &entree) {
                        "La photographie de l'image %1, « %2 », se trouve dans le dossier de travail de "
                        "l'outil, qui est vidé à chaque création.\nDéplacez-la dans un autre dossier puis "
                        "choisissez-la de nouveau.")
-                .arg(lettre(i))
+                .arg(lettre(n))
                 .arg(QDir::toNativeSeparators(source));
     }
     return QString();
@@ -214,11 +195,11 @@ QStringList LignesBordereau(const EntreeTetravue &entree, const QDateTime &insta
     const QString heure = locale.toString(instant.time(), formatHeureLongue(locale));
     return {
         QStringLiteral("Fichier généré automatiquement par Zidideror.exe, ne pas modifier manuellement."),
-        QStringLiteral("Num_Adherent : ") + surUneLigne(entree.numeroAdherent),
-        QStringLiteral("Prenom : ") + surUneLigne(entree.prenom),
-        QStringLiteral("Nom : ") + surUneLigne(entree.nom),
-        QStringLiteral("Email : ") + surUneLigne(entree.mail),
-        QStringLiteral("Titre du tetravue : ") + surUneLigne(entree.titre),
+        QStringLiteral("Num_Adherent : ") + surUneLigne(entree.inscription.numeroAdherent),
+        QStringLiteral("Prenom : ") + surUneLigne(entree.inscription.prenom),
+        QStringLiteral("Nom : ") + surUneLigne(entree.inscription.nom),
+        QStringLiteral("Email : ") + surUneLigne(entree.inscription.mail),
+        QStringLiteral("Titre du tetravue : ") + surUneLigne(entree.inscription.titre),
         QStringLiteral("Créé le ") + date + QStringLiteral(" à ") + heure,
         QString(),
     };
@@ -237,7 +218,7 @@ ResultatConstruction construireVerifiee(const EntreeTetravue &entree, const Oper
             rappel(EtapeConstruction{type, image, statut, QString()});
     };
 
-    const QString cle = Inscription::CleAdherent(entree.numeroAdherent);
+    const QString cle = entree.inscription.cleAdherent();
     const QString dossier = DirUtils::IncludeTrailingPathDelimiter(entree.dossierTravail);
 
     // Les fichiers de l'inscription précédente partent à la corbeille ; les sous-dossiers restent.
@@ -260,7 +241,10 @@ ResultatConstruction construireVerifiee(const EntreeTetravue &entree, const Oper
 
     {
         // Deux images se préparent à la fois hors de ce fil ; l'avancement s'annonce ici, dans l'ordre.
-        PreparationsParalleles preparations(entree.apercus, entree.sources, cle, dossier, anticipees);
+        std::array<QImage, 4> apercus;
+        for (int i = 0; i < 4; ++i)
+            apercus[i] = entree.inscription.emplacements[i].apercu;
+        PreparationsParalleles preparations(apercus, entree.inscription.sources(), cle, dossier, anticipees);
         for (int i = 0; i < 4; ++i) {
             annoncer(EtapeConstruction::Type::ImageCommence, i,
                      QStringLiteral("   Préparation des fichiers de l'image %1...").arg(lettre(i)));
@@ -278,7 +262,7 @@ ResultatConstruction construireVerifiee(const EntreeTetravue &entree, const Oper
     }
     annoncer(EtapeConstruction::Type::Projet, -1, QStringLiteral("   Préparation du fichier PTE..."));
 
-    r.nomFichierPTE = dossier + NomProjet(cle, entree.titre);
+    r.nomFichierPTE = dossier + NomProjet(cle, entree.inscription.titre);
     const auto remplacer = [&](int index, const QString &ligne) {
         return modele.remplacerLigne(index, ligne, &erreur);
     };
@@ -287,7 +271,8 @@ ResultatConstruction construireVerifiee(const EntreeTetravue &entree, const Oper
     if (diapositive >= 0 && !remplacer(diapositive + 5, QStringLiteral("SlideID=") + cle))
         return echec(r, Issue::Echec, erreur);
     const int titre = modele.trouverAncre(AncreTitre);
-    if (titre >= 0 && !remplacer(titre + 24, QStringLiteral("    Text=\"") + entree.titre + QLatin1Char('"')))
+    if (titre >= 0 &&
+        !remplacer(titre + 24, QStringLiteral("    Text=\"") + entree.inscription.titre + QLatin1Char('"')))
         return echec(r, Issue::Echec, erreur);
     if (!remplacer(LigneCheminProjet, QStringLiteral("ProjectFilePath=") + r.nomFichierPTE))
         return echec(r, Issue::Echec, erreur);
@@ -306,7 +291,8 @@ ResultatConstruction construireVerifiee(const EntreeTetravue &entree, const Oper
         // La dernière position clé de l'image porte l'échelle de sa vignette.
         const int decalageEchelle = numero == 1 ? 50 : 76;
         const QString echelle =
-            EchelleVignette(r.dimPhotos[numero - 1], entree.supprimerSeparateurs, entree.adapterLargeur);
+            EchelleVignette(r.dimPhotos[numero - 1], entree.inscription.supprimerSeparateurs,
+                            entree.inscription.adapterLargeur);
         if (!remplacer(ligne,
                        QStringLiteral("  object ") + cle + QLatin1Char('_') + l + QStringLiteral(":Image")) ||
             !remplacer(ligne + 27, QStringLiteral("    ImageName=") + dossier + NomImagePreparee(cle, l)) ||
@@ -349,8 +335,8 @@ ResultatConstruction construire(const Inscription &inscription, const QString &d
                                 const OperationsShell &shell, const Rappel &rappel, const ModelePTE *modele,
                                 PreparationsAnticipees *anticipees) {
     // L'inscription est prise telle qu'elle est maintenant : la fenêtre peut changer pendant la création.
-    const Inscription creee = inscription;
-    const EntreeTetravue entree = EntreeTetravue::depuis(creee, dossierTravail);
+    const EntreeTetravue entree{inscription, dossierTravail};
+    const Inscription &creee = entree.inscription;
     ResultatConstruction r;
     const QString refus = verifierEntree(entree);
     if (!refus.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "builder/CompteRenduImage.h"
 #include "builder/TDimPhoto.h"
+#include "inscription/Inscription.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -11,7 +12,6 @@
 #include <array>
 #include <functional>
 
-class Inscription;
 class ModelePTE;
 class OperationsShell;
 class PreparationsAnticipees;
@@ -19,18 +19,8 @@ class PreparationsAnticipees;
 // Ce que la création d'un Tetravue reçoit : l'inscription telle qu'elle est au moment de Créer,
 // avec le dossier où écrire.
 struct EntreeTetravue {
-    QString numeroAdherent; // tel que saisi, tirets compris
-    QString prenom;
-    QString nom;
-    QString mail;
-    QString titre;
-    bool adapterLargeur = false;
-    bool supprimerSeparateurs = false;
-    std::array<QString, 4> sources; // chemins des photographies A à D
-    std::array<QImage, 4> apercus;  // leurs aperçus au quart
-    QString dossierTravail;         // terminé par un séparateur
-
-    static EntreeTetravue depuis(const Inscription &inscription, const QString &dossierTravail);
+    Inscription inscription;
+    QString dossierTravail; // terminé par un séparateur
 };
 
 // Étapes annoncées pendant la création, pour que la fenêtre montre où elle en est.

@@ -17,10 +17,10 @@ QColor TetravueDeTest::couleur(int photo) {
 QString TetravueDeTest::creer(const QString &dossier, const std::array<QSize, 4> &tailles,
                               bool sansSeparateurs, bool adapterLargeur, QString *erreur) {
     EntreeTetravue entree;
-    entree.numeroAdherent = QStringLiteral("01-2345-6789");
-    entree.titre = QStringLiteral("Saisons");
-    entree.supprimerSeparateurs = sansSeparateurs;
-    entree.adapterLargeur = adapterLargeur;
+    entree.inscription.numeroAdherent = QStringLiteral("01-2345-6789");
+    entree.inscription.titre = QStringLiteral("Saisons");
+    entree.inscription.supprimerSeparateurs = sansSeparateurs;
+    entree.inscription.adapterLargeur = adapterLargeur;
     entree.dossierTravail = dossier + QStringLiteral("/travail/");
     QDir().mkpath(entree.dossierTravail);
     for (int i = 0; i < 4; ++i) {
@@ -28,9 +28,9 @@ QString TetravueDeTest::creer(const QString &dossier, const std::array<QSize, 4>
         unie.fill(couleur(i));
         const QString chemin = dossier + QStringLiteral("/photo_%1.jpg").arg(QChar(u'A' + i));
         if (!FabriqueJpeg::Ecrire(chemin, FabriqueJpeg::Encoder(unie)) ||
-            !ChargerApercu(chemin, entree.apercus[size_t(i)], erreur))
+            !ChargerApercu(chemin, entree.inscription.emplacements[size_t(i)].apercu, erreur))
             return QString();
-        entree.sources[size_t(i)] = chemin;
+        entree.inscription.emplacements[size_t(i)].source = chemin;
     }
     const OperationsShell shell;
     const ResultatConstruction r = ConstructionTetravue::construire(entree, shell);
