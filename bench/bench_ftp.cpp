@@ -149,7 +149,8 @@ bool mesurerAnnuler(const QString &dossier, int essais) {
         const double mediane = durees[durees.size() / 2];
         atteint = atteint && mediane < 1000;
         // Durées mises en forme par Qt : un point décimal quelle que soit la locale.
-        std::printf("  %-24s médiane %8s ms  (%s)\n", nom, qPrintable(QString::number(mediane, 'f', 1)),
+        std::printf("  %s médiane %8s ms  (%s)\n", qPrintable(QString::fromUtf8(nom).leftJustified(24)),
+                    qPrintable(QString::number(mediane, 'f', 1)),
                     qPrintable(lues.join(QStringLiteral(", "))));
     }
     std::printf("Latence d'Annuler (objectif : médiane < 1000 ms) : %s\n",
