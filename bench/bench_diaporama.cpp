@@ -4,15 +4,11 @@
 // Objectifs : au moins 60 images par seconde, aucune image au-delà de 16 ms après la première.
 // Rien n'est affirmé, tout est imprimé.
 #include "OutilsMesure.h"
-#include "builder/ApercuJpeg.h"
-#include "builder/ConstructionTetravue.h"
 #include "diaporama/LecteurProjetPTE.h"
 #include "diaporama/RenduDiaporama.h"
-#include "platform/OperationsShell.h"
+#include "support/TetravueDeTest.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -71,38 +67,20 @@ int main(int argc, char *argv[]) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
     QTemporaryDir dossier;
-    const QSize tailles[4] = {{1920, 1280}, {1280, 1920}, {1920, 1080}, {1920, 1280}};
-    EntreeTetravue entree;
-    entree.inscription.numeroAdherent = QStringLiteral("01-2345-6789");
-    entree.inscription.titre = QStringLiteral("Mesure du lecteur");
-    entree.dossierTravail = dossier.filePath(QStringLiteral("travail/"));
-    QDir().mkpath(entree.dossierTravail);
-    for (int i = 0; i < 4; ++i) {
-        QByteArray jpeg;
-        QString erreur;
-        const QString chemin = dossier.filePath(QStringLiteral("photo%1.jpg").arg(i));
-        QFile f(chemin);
-        if (!EncoderJpegQualite90(Photo(tailles[i].width(), tailles[i].height(), quint32(i)), jpeg,
-                                  &erreur) ||
-            !f.open(QIODevice::WriteOnly) || f.write(jpeg) != jpeg.size()) {
-            Imprimer(QStringLiteral("Photo d'essai impossible : %1").arg(erreur));
-            return 1;
-        }
-        f.close();
-        entree.inscription.emplacements[size_t(i)].source = chemin;
-        if (!ChargerApercu(chemin, entree.inscription.emplacements[size_t(i)].apercu, &erreur)) {
-            Imprimer(erreur);
-            return 1;
-        }
-    }
-    const OperationsShell shell;
-    const ResultatConstruction r = ConstructionTetravue::construire(entree, shell);
-    if (r.issue != ResultatConstruction::Issue::Complete) {
-        Imprimer(QStringLiteral("Création impossible : %1").arg(r.message));
+    // La Tetravue des tests du lecteur, mais sur des photos texturées : des aplats se
+    // comprimeraient et se décoderaient trop facilement pour une mesure.
+    QString erreur;
+    const QString projet = TetravueDeTest::creer(
+        dossier.path(), {QSize(1920, 1280), QSize(1280, 1920), QSize(1920, 1080), QSize(1920, 1280)}, false,
+        false, &erreur, [](int photo, const QSize &taille) {
+            return Photo(taille.width(), taille.height(), quint32(photo));
+        });
+    if (projet.isEmpty()) {
+        Imprimer(QStringLiteral("Création impossible : %1").arg(erreur));
         return 1;
     }
 
-    RenduDiaporama rendu(LecteurProjetPTE::lireFichier(r.nomFichierPTE));
+    RenduDiaporama rendu(LecteurProjetPTE::lireFichier(projet));
     QImage sortie(1920, 1080, QImage::Format_RGB32);
     Imprimer(QStringLiteral("Lecteur du diaporama, sortie 1920 × 1080 hors écran, photos de 1920 pixels"));
     const Serie debut = Rendre(rendu, sortie, 0, 300);

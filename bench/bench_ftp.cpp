@@ -2,9 +2,16 @@
 // progression par bloc de 4096 octets acquittés par le serveur) face à curl en mode actif
 // (--ftp-port -), vers le même serveur pyftpdlib sur la boucle locale, dans la même exécution.
 // Objectif : au moins 0,8 fois le débit de curl, avec un événement par bloc.
+// Puis la latence d'« Annuler » : un envoi vers un pair FTP qui se tait (dès la connexion, sur STOR,
+// ou sans jamais ouvrir les données), avec les délais de l'outil, est annulé ; on mesure le temps
+// jusqu'au verdict. Objectif : médiane sous 1000 ms pour chaque faute.
 //
 // bench_ftp [taille en Mio = 50] [nombre de passes = 3]
+#include "delivery/EnvoiInscription.h"
 #include "delivery/ftp/TClientFTP.h"
+#include "inscription/Inscription.h"
+#include "support/DeploiementDeTest.h"
+#include "support/PairFTPScripte.h"
 #include "support/ServeurFTPTest.h"
 
 #include <QCoreApplication>
@@ -15,8 +22,10 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTest>
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -68,6 +77,85 @@ qint64 envoiClient(const ServeurFTPTest &serveur, const QString &fichier, const 
         return -1;
     }
     return chrono.nsecsElapsed();
+}
+
+// Millisecondes entre « Annuler » et le verdict d'un envoi bloqué par la faute du pair, avec les
+// délais de l'outil ; -1 si l'envoi n'en est pas arrivé là ou si le verdict n'est pas « annulé ».
+double latenceAnnuler(PairFTPScripte::Faute faute, const QString &paquet) {
+    PairFTPScripte pair;
+    if (!pair.ecouter())
+        return -1;
+    pair.faute = faute;
+    EnvoiInscription envoi(DeploiementDeTest::constantes(pair));
+    std::optional<EnvoiInscription::Verdict> verdict;
+    bool termine = false;
+    // Le verdict montré puis l'envoi fermé, comme le fait la fenêtre.
+    QObject::connect(&envoi, &EnvoiInscription::verdict, &envoi, [&](const EnvoiInscription::Verdict &v) {
+        verdict = v;
+        envoi.fermer();
+    });
+    QObject::connect(&envoi, &EnvoiInscription::termine, &envoi, [&] { termine = true; });
+    Inscription inscription;
+    inscription.numeroAdherent = QStringLiteral("12-3456-7890");
+    inscription.titre = QStringLiteral("Les saisons");
+    inscription.national = false;
+    envoi.demarrer(inscription, paquet, QStringLiteral("12"));
+    const QString stor = QStringLiteral("STOR ") + QFileInfo(paquet).fileName() + QStringLiteral(".envoi");
+    const bool bloque = QTest::qWaitFor(
+        [&] {
+            return faute == PairFTPScripte::Faute::Muet ? pair.connexions == 1 : pair.lignes.contains(stor);
+        },
+        10000);
+    // Le serveur s'est tu depuis un moment quand l'utilisateur clique.
+    QTest::qWait(300);
+    QElapsedTimer chrono;
+    chrono.start();
+    if (!bloque || !envoi.annuler() || !QTest::qWaitFor([&] { return verdict.has_value(); }, 120000))
+        return -1;
+    const double ms = double(chrono.nsecsElapsed()) / 1e6;
+    // L'envoi se termine (connexions fermées) avant que le pair ne disparaisse.
+    const bool fini = QTest::qWaitFor([&] { return termine; }, 10000);
+    return fini && verdict->issue == EnvoiInscription::Verdict::Issue::Annule ? ms : -1;
+}
+
+// Latence d'Annuler, `essais` fois pour chaque faute ; vrai quand chaque médiane tient l'objectif.
+bool mesurerAnnuler(const QString &dossier, int essais) {
+    const QString paquet = QDir(dossier).filePath(QStringLiteral("1234567890.zip"));
+    {
+        QFile f(paquet);
+        if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray(200 * 1000, 'z')) != 200 * 1000)
+            return false;
+    }
+    std::printf("Latence d'Annuler face à un pair FTP qui se tait (délais de l'outil), %d essais par faute\n",
+                essais);
+    const std::pair<PairFTPScripte::Faute, const char *> fautes[] = {
+        {PairFTPScripte::Faute::Muet, "muet dès la connexion"},
+        {PairFTPScripte::Faute::MuetSurStor, "muet sur STOR"},
+        {PairFTPScripte::Faute::NOuvrePasDonnees, "données jamais ouvertes"}};
+    bool atteint = true;
+    for (const auto &[faute, nom] : fautes) {
+        QList<double> durees;
+        QStringList lues;
+        for (int essai = 0; essai < essais; ++essai) {
+            const double ms = latenceAnnuler(faute, paquet);
+            if (ms < 0) {
+                std::fprintf(stderr, "%s : l'envoi n'a pas été annulé\n", nom);
+                return false;
+            }
+            durees << ms;
+            lues << QString::number(ms, 'f', 1);
+        }
+        std::sort(durees.begin(), durees.end());
+        const double mediane = durees[durees.size() / 2];
+        atteint = atteint && mediane < 1000;
+        // Durées mises en forme par Qt : un point décimal quelle que soit la locale.
+        std::printf("  %s médiane %8s ms  (%s)\n", qPrintable(QString::fromUtf8(nom).leftJustified(24)),
+                    qPrintable(QString::number(mediane, 'f', 1)),
+                    qPrintable(lues.join(QStringLiteral(", "))));
+    }
+    std::printf("Latence d'Annuler (objectif : médiane < 1000 ms) : %s\n",
+                atteint ? "atteint" : "NON ATTEINT");
+    return atteint;
 }
 
 } // namespace
@@ -151,5 +239,7 @@ int main(int argc, char **argv) {
         static_cast<long long>(evenements), static_cast<long long>((taille + 4095) / 4096));
     std::printf("Rapport client/curl : %s (objectif >= 0.80) : %s\n",
                 qPrintable(QString::number(rapport, 'f', 2)), rapport >= 0.8 ? "atteint" : "NON ATTEINT");
-    return rapport >= 0.8 ? 0 : 1;
+    std::fflush(stdout);
+    const bool annulerAtteint = mesurerAnnuler(dossier.path(), 5);
+    return rapport >= 0.8 && annulerAtteint ? 0 : 1;
 }

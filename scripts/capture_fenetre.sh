@@ -7,8 +7,8 @@ cd "$(dirname "$0")/.." || exit 1
 . ./scripts/commun.sh
 installer_paquets $PAQUETS_CONSTRUCTION qt6-qpa-plugins xvfb xauth
 construction="${1:-build}"
-construire "$construction" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$construction" --target capture_fenetre || exit 1
+configurer "$construction" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$construction" -j "$(nproc)" --target capture_fenetre || exit 1
 # Garde-fou : un serveur X virtuel bloqué ne doit pas suspendre le script.
 QT_QPA_PLATFORM=xcb timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24" \
     "$construction/docs/capture_fenetre" docs || exit 1

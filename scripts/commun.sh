@@ -27,14 +27,28 @@ installer_paquets() {
     apt-get update -qq || exit 1
     # shellcheck disable=SC2086
     apt-get install -y -qq --no-install-recommends $manquants || exit 1
+    # Sous systemd, le paquet vsftpd démarre aussitôt un serveur FTP système sur le port 21 : les
+    # tests lancent le leur, celui-là n'a pas à rester. Sans systemctl (conteneur), rien à faire.
+    case " $manquants " in
+    *" vsftpd "*)
+        if [ -d /run/systemd/system ] && command -v systemctl >/dev/null 2>&1; then
+            systemctl disable --now vsftpd >/dev/null 2>&1 || true
+        fi
+        ;;
+    esac
 }
 
-# Configure (une seule fois) puis construit dans le dossier donné ; options CMake en plus.
-construire() {
+# Configure le dossier de construction donné, une seule fois ; options CMake en plus.
+configurer() {
     dossier="$1"
     shift
     if [ ! -f "$dossier/build.ninja" ]; then
         cmake -S . -B "$dossier" -G Ninja "$@" || exit 1
     fi
-    cmake --build "$dossier" -j "$(nproc)" || exit 1
+}
+
+# Configure (une seule fois) puis construit tout dans le dossier donné ; options CMake en plus.
+construire() {
+    configurer "$@"
+    cmake --build "$1" -j "$(nproc)" || exit 1
 }

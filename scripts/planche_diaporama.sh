@@ -7,8 +7,8 @@ cd "$(dirname "$0")/.." || exit 1
 . ./scripts/commun.sh
 installer_paquets $PAQUETS_CONSTRUCTION
 construction="${1:-build}"
-construire "$construction" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$construction" --target tetravue-cli photos_exemple || exit 1
+configurer "$construction" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$construction" -j "$(nproc)" --target tetravue-cli photos_exemple || exit 1
 
 temp=$(mktemp -d) || exit 1
 trap 'rm -rf "$temp"' EXIT

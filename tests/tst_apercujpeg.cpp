@@ -1,5 +1,6 @@
 #include "builder/ApercuJpeg.h"
 #include "support/FabriqueJpeg.h"
+#include "support/FichiersTest.h"
 #include "support/OutilsImages.h"
 
 #include <QDir>
@@ -59,7 +60,7 @@ private slots:
         QFETCH(QSize, source);
         QFETCH(QSize, attendue);
         const QString chemin = Chemin(QStringLiteral("taille.jpg"));
-        QVERIFY(FabriqueJpeg::Ecrire(chemin, FabriqueJpeg::Jpeg(source.width(), source.height())));
+        QVERIFY(FichiersTest::ecrireTout(chemin, FabriqueJpeg::Jpeg(source.width(), source.height())));
         QImage apercu;
         QString erreur;
         QVERIFY2(ChargerApercu(chemin, apercu, &erreur), qPrintable(erreur));
@@ -104,7 +105,7 @@ private slots:
         QFETCH(QStringList, argumentsEnPlus);
         const QString jpeg = Chemin(QStringLiteral("reference.jpg"));
         const QString pnm = Chemin(QStringLiteral("reference.pnm"));
-        QVERIFY(FabriqueJpeg::Ecrire(jpeg, FabriqueJpeg::Jpeg(taille.width(), taille.height(), options)));
+        QVERIFY(FichiersTest::ecrireTout(jpeg, FabriqueJpeg::Jpeg(taille.width(), taille.height(), options)));
         QString journal;
         QVERIFY2(OutilsImages::Lancer(QStringLiteral("/usr/bin/djpeg"),
                                       QStringList{QStringLiteral("-scale"), QStringLiteral("1/4"),
@@ -263,7 +264,7 @@ private slots:
         QFETCH(QByteArray, octets);
         QFETCH(QString, raison);
         const QString chemin = Chemin(QStringLiteral("refusée.jpg"));
-        QVERIFY(FabriqueJpeg::Ecrire(chemin, octets));
+        QVERIFY(FichiersTest::ecrireTout(chemin, octets));
         QImage apercu = Temoin();
         QString erreur;
         QVERIFY(!ChargerApercu(chemin, apercu, &erreur));

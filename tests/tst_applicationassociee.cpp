@@ -2,6 +2,7 @@
 // xdg-mime, entrées .desktop) dans des dossiers XDG jetables : c'est elle qui décide si Tester
 // confie le projet au bureau ou au lecteur intégré.
 #include "platform/OperationsShell.h"
+#include "support/FichiersTest.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,10 +14,9 @@ Q_DECLARE_METATYPE(OperationsShell::ApplicationAssociee)
 
 namespace {
 
+// Le fichier, et ses dossiers XDG s'ils manquent.
 bool ecrire(const QString &chemin, const QByteArray &contenu) {
-    QDir().mkpath(QFileInfo(chemin).absolutePath());
-    QFile f(chemin);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(contenu) == contenu.size();
+    return QDir().mkpath(QFileInfo(chemin).absolutePath()) && FichiersTest::ecrireTout(chemin, contenu);
 }
 
 QByteArray entreeBureau(const char *nom, const char *exec, const char *categories, const char *types) {

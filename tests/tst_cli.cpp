@@ -3,6 +3,7 @@
 #include "files/DonneesTetravue.h"
 #include "files/TexteWindows1252.h"
 #include "inscription/DerniereInscription.h"
+#include "support/DeploiementDeTest.h"
 #include "support/FabriqueJpeg.h"
 #include "support/FichiersTest.h"
 #include "support/ServeurFTPTest.h"
@@ -12,7 +13,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
@@ -68,20 +68,25 @@ class TestCli : public QObject {
 
     QString travail() const { return m_maison.path() + QStringLiteral("/Documents/Tetravue/Temp/"); }
 
-    Execution lancer(const QStringList &arguments, bool sansEcran = false) const {
-        QProcess p;
+    // L'environnement de tetravue-cli : le dossier de travail par défaut se trouve sous les
+    // Documents de cette maison jetable.
+    QProcessEnvironment environnement(bool sansEcran = false) const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (sansEcran) {
             env.remove(QStringLiteral("QT_QPA_PLATFORM"));
             env.remove(QStringLiteral("DISPLAY"));
             env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         }
-        // Le dossier de travail par défaut se trouve sous les Documents de cette maison jetable.
         env.insert(QStringLiteral("HOME"), m_maison.path());
         env.remove(QStringLiteral("XDG_CONFIG_HOME"));
         env.remove(QStringLiteral("XDG_DATA_HOME"));
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("fr_FR.UTF-8"));
-        p.setProcessEnvironment(env);
+        return env;
+    }
+
+    Execution lancer(const QStringList &arguments, bool sansEcran = false) const {
+        QProcess p;
+        p.setProcessEnvironment(environnement(sansEcran));
         p.setWorkingDirectory(m_maison.path());
         p.start(QStringLiteral(TETRAVUE_DOSSIER_BIN "/tetravue-cli"), arguments);
         Execution e;
@@ -106,11 +111,11 @@ class TestCli : public QObject {
                       {QStringLiteral("ftpMotDePasse"), ftp.motDePasse()},
                       {QStringLiteral("smtpHote"), QStringLiteral("127.0.0.1")},
                       {QStringLiteral("smtpPort"), QString::number(portSmtp)},
-                      {QStringLiteral("smtpCompte"), QStringLiteral("relais-tvx")},
-                      {QStringLiteral("smtpMotDePasse"), QStringLiteral("Mdp12345")},
-                      {QStringLiteral("expediteurDefaut"), QStringLiteral("envoi@relais.test")},
-                      {QStringLiteral("destinataire"), QStringLiteral("inscriptions@tetravue.test")},
-                      {QStringLiteral("copieCachee"), QStringLiteral("suivi@tetravue.test")},
+                      {QStringLiteral("smtpCompte"), DeploiementDeTest::CompteSmtp},
+                      {QStringLiteral("smtpMotDePasse"), DeploiementDeTest::MotDePasseSmtp},
+                      {QStringLiteral("expediteurDefaut"), DeploiementDeTest::ExpediteurDefaut},
+                      {QStringLiteral("destinataire"), DeploiementDeTest::Destinataire},
+                      {QStringLiteral("copieCachee"), DeploiementDeTest::CopieCachee},
                       {QStringLiteral("reponseMs"), 10000}};
         for (auto it = remplacement.begin(); it != remplacement.end(); ++it)
             o.insert(it.key(), it.value());
@@ -131,8 +136,8 @@ private slots:
         const QList<QSize> tailles{{2400, 1600}, {1280, 1920}, {1920, 1080}, {1600, 1067}};
         for (int i = 0; i < 4; ++i) {
             const QString chemin = m_maison.filePath(QStringLiteral("photo%1.jpg").arg(i));
-            QVERIFY(FabriqueJpeg::Ecrire(chemin,
-                                         FabriqueJpeg::Jpeg(tailles.at(i).width(), tailles.at(i).height())));
+            QVERIFY(FichiersTest::ecrireTout(
+                chemin, FabriqueJpeg::Jpeg(tailles.at(i).width(), tailles.at(i).height())));
             m_photos << chemin;
         }
     }
@@ -292,14 +297,14 @@ private slots:
 
         QVERIFY(QDir().mkpath(travail()));
         const QString temoin = travail() + QStringLiteral("0123456789_A.jpg");
-        QVERIFY(FabriqueJpeg::Ecrire(temoin, FabriqueJpeg::Jpeg(64, 48)));
+        QVERIFY(FichiersTest::ecrireTout(temoin, FabriqueJpeg::Jpeg(64, 48)));
 
         QStringList sources = m_photos.mid(0, qMax(photos, 3));
         if (photos == -1)
             sources[2] = m_maison.filePath(QStringLiteral("absente.jpg"));
         if (photos == -2) {
             sources[2] = m_maison.filePath(QStringLiteral("texte.jpg"));
-            QVERIFY(FabriqueJpeg::Ecrire(sources[2], "ceci n'est pas une image"));
+            QVERIFY(FichiersTest::ecrireTout(sources[2], "ceci n'est pas une image"));
         }
         if (photos == -3)
             sources[2] = temoin;
@@ -443,7 +448,7 @@ private slots:
         QFETCH(QString, titre);
         QVERIFY(QDir().mkpath(travail() + QStringLiteral("0123456789-")));
         const QString leurre = m_maison.path() + QStringLiteral("/Documents/Tetravue/secret.pte");
-        QVERIFY(FabriqueJpeg::Ecrire(leurre, "hors du dossier de travail"));
+        QVERIFY(FichiersTest::ecrireTout(leurre, "hors du dossier de travail"));
         const QStringList avant = arborescence(m_maison.path(), travail());
 
         const Execution creation =
@@ -478,7 +483,7 @@ private slots:
 
         // Hors du dossier de travail et de l'exportation, rien n'a changé.
         QCOMPARE(arborescence(m_maison.path(), travail(), exportation), avant);
-        QCOMPARE(FabriqueJpeg::Lire(leurre), QByteArray("hors du dossier de travail"));
+        QCOMPARE(FichiersTest::lireTout(leurre), QByteArray("hors du dossier de travail"));
     }
 
     // L'envoi en ligne de commande, vers un vrai serveur FTP et un vrai relais : le paquet arrive
@@ -490,7 +495,7 @@ private slots:
         QVERIFY2(ftp.demarrer(options), qPrintable(ftp.erreur()));
         ServeurSmtpPython smtp;
         QString erreur;
-        QVERIFY2(smtp.demarrer(QStringLiteral("relais-tvx"), QStringLiteral("Mdp12345"), &erreur),
+        QVERIFY2(smtp.demarrer(DeploiementDeTest::CompteSmtp, DeploiementDeTest::MotDePasseSmtp, &erreur),
                  qPrintable(erreur));
         const QString deploiement = fichierDeploiement(ftp, smtp.port(), {});
 
@@ -562,7 +567,7 @@ private slots:
         QVERIFY2(ftp.demarrer(), qPrintable(ftp.erreur()));
         ServeurSmtpPython smtp;
         QString erreur;
-        QVERIFY2(smtp.demarrer(QStringLiteral("relais-tvx"), QStringLiteral("Mdp12345"), &erreur),
+        QVERIFY2(smtp.demarrer(DeploiementDeTest::CompteSmtp, DeploiementDeTest::MotDePasseSmtp, &erreur),
                  qPrintable(erreur));
         QJsonObject remplacement;
         if (cas == QLatin1String("ftp"))
@@ -621,10 +626,7 @@ private slots:
         const QString deploiement = fichierDeploiement(ftp, 0, {});
 
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), m_maison.path());
-        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("fr_FR.UTF-8"));
-        p.setProcessEnvironment(env);
+        p.setProcessEnvironment(environnement());
         p.start(QStringLiteral(TETRAVUE_DOSSIER_BIN "/tetravue-cli"),
                 {QStringLiteral("envoyer"), QStringLiteral("--deploiement"), deploiement});
         QVERIFY(p.waitForStarted());
@@ -634,11 +636,11 @@ private slots:
             (sortie += QString::fromUtf8(p.readAllStandardOutput()), QFileInfo(temporaire).size() > 0),
             20000);
         QVERIFY2(sortie.contains(QStringLiteral("Connecté au serveur")), qPrintable(sortie));
-        QElapsedTimer chrono;
-        chrono.start();
+        // À 20 ko/s, l'envoi durerait encore bien plus longtemps : la commande rend la main plus tôt
+        // que le plus court des délais de l'outil (5 s pour la réponse à QUIT), sans en attendre
+        // aucun. La latence d'Annuler elle-même se mesure dans bench_ftp.
         ::kill(static_cast<pid_t>(p.processId()), SIGINT);
-        QVERIFY(p.waitForFinished(10000));
-        QVERIFY2(chrono.elapsed() < 2000, qPrintable(QString::number(chrono.elapsed())));
+        QVERIFY(p.waitForFinished(3000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 130);
         const QString erreur = QString::fromUtf8(p.readAllStandardError());

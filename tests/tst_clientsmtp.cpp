@@ -3,28 +3,19 @@
 #include "delivery/EnvoiInscription.h"
 #include "delivery/smtp/LecteurReponsesSmtp.h"
 #include "delivery/smtp/TSmtpCli.h"
+#include "support/DeploiementDeTest.h"
+#include "support/EtapesSmtp.h"
 #include "support/JournalSmtp.h"
 #include "support/PairSmtpScripte.h"
 
 #include <QHostInfo>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QtTest>
 
 namespace {
 
 QByteArray b64(const QByteArray &texte) {
     return texte.toBase64();
-}
-
-// Lance une requête et attend son avis de fin ; rend son code, ou rien si elle n'a pas abouti.
-std::optional<quint16> executer(TSmtpCli &client, JournalSmtp &journal, bool (TSmtpCli::*requete)()) {
-    const qsizetype avant = journal.nombreFins();
-    if (!(client.*requete)())
-        return std::nullopt;
-    if (!QTest::qWaitFor([&] { return journal.nombreFins() > avant; }, 10000))
-        return std::nullopt;
-    return journal.dernierCode();
 }
 
 // Le client réglé comme pour l'avis d'une inscription, vers le pair de 127.0.0.1 : réglages fixes et
@@ -35,20 +26,9 @@ void reglerPourLAvis(TSmtpCli &c, quint16 port) {
     constantes.smtpPort = QString::number(port);
     constantes.smtpCompte = QStringLiteral("user");
     constantes.smtpMotDePasse = QStringLiteral("secret");
-    EnvoiInscription::ReglerClientAvis(c);
-    EnvoiInscription::PreparerAvis(c, constantes, Inscription());
+    DeploiementDeTest::reglerPourLAvis(c, constantes, Inscription());
     // Chaque test choisit ses destinataires et son expéditeur.
     c.setRcptName({});
-}
-
-// Un port de 127.0.0.1 où personne n'écoute (pris puis relâché).
-quint16 portFerme() {
-    QTcpServer s;
-    if (!s.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    const quint16 port = s.serverPort();
-    s.close();
-    return port;
 }
 
 } // namespace
@@ -256,13 +236,13 @@ void TestClientSmtp::authentification() {
     client.setFromName(QStringLiteral("expediteur@exemple.test"));
     JournalSmtp journal(client);
 
-    QCOMPARE(executer(client, journal, &TSmtpCli::Connect), std::optional<quint16>(0));
-    QCOMPARE(executer(client, journal, &TSmtpCli::Ehlo), std::optional<quint16>(0));
+    QCOMPARE(EtapesSmtp::executer(client, &TSmtpCli::Connect), std::optional<quint16>(0));
+    QCOMPARE(EtapesSmtp::executer(client, &TSmtpCli::Ehlo), std::optional<quint16>(0));
     QCOMPARE(client.AuthTypesSupported(), mecanismes);
-    QCOMPARE(executer(client, journal, &TSmtpCli::Auth), std::optional<quint16>(code));
+    QCOMPARE(EtapesSmtp::executer(client, &TSmtpCli::Auth), std::optional<quint16>(code));
     if (!erreur.isEmpty())
         QCOMPARE(client.ErrorMessage(), erreur);
-    QCOMPARE(executer(client, journal, &TSmtpCli::Quit), std::optional<quint16>(0));
+    QCOMPARE(EtapesSmtp::executer(client, &TSmtpCli::Quit), std::optional<quint16>(0));
 
     QList<QByteArray> attendues{"EHLO Outil_Tetravue"};
     attendues += lignesAttendues;
@@ -304,7 +284,7 @@ void TestClientSmtp::reponseSansCodeEtFermeture() {
     TSmtpCli client;
     reglerPourLAvis(client, pair.port());
     JournalSmtp journal(client);
-    QCOMPARE(executer(client, journal, &TSmtpCli::Connect), std::optional<quint16>(0));
+    QCOMPARE(EtapesSmtp::executer(client, &TSmtpCli::Connect), std::optional<quint16>(0));
     QVERIFY(client.Ehlo());
     QTRY_COMPARE_WITH_TIMEOUT(journal.evenements.size(), 2 + suite.size(), 10000);
     QTest::qWait(50);
@@ -358,12 +338,12 @@ void TestClientSmtp::erreurPropreAChaqueRequete() {
     client.setAuthType(smtpAuthNone);
     client.setFromName(QStringLiteral("a@exemple.test"));
     JournalSmtp journal(client);
-    QCOMPARE(executer(client, journal, &TSmtpCli::Connect), std::optional<quint16>(0));
-    QCOMPARE(executer(client, journal, &TSmtpCli::Helo), std::optional<quint16>(codeHelo));
-    QCOMPARE(executer(client, journal, &TSmtpCli::MailFrom), std::optional<quint16>(codeMailFrom));
+    QCOMPARE(EtapesSmtp::executer(client, &TSmtpCli::Connect), std::optional<quint16>(0));
+    QCOMPARE(EtapesSmtp::executer(client, &TSmtpCli::Helo), std::optional<quint16>(codeHelo));
+    QCOMPARE(EtapesSmtp::executer(client, &TSmtpCli::MailFrom), std::optional<quint16>(codeMailFrom));
     QCOMPARE(journal.erreurs, erreurs);
     // L'erreur reste celle du dernier échec après un QUIT réussi.
-    QCOMPARE(executer(client, journal, &TSmtpCli::Quit), std::optional<quint16>(0));
+    QCOMPARE(EtapesSmtp::executer(client, &TSmtpCli::Quit), std::optional<quint16>(0));
     QCOMPARE(client.ErrorMessage(), erreurs.last());
 }
 
@@ -404,7 +384,7 @@ void TestClientSmtp::echecsDeConnexion() {
     if (cas == QLatin1String("introuvable")) {
         client.setHost(QStringLiteral("relais-tetravue.invalid"));
     } else if (cas == QLatin1String("refusee")) {
-        const quint16 port = portFerme();
+        const quint16 port = DeploiementDeTest::portFerme();
         QVERIFY(port != 0);
         client.setPort(QString::number(port));
     }
@@ -426,7 +406,7 @@ void TestClientSmtp::echecsDeConnexion() {
     QVERIFY2(client.ErrorMessage().endsWith(finErreur), qPrintable(client.ErrorMessage()));
     QVERIFY(!client.Connected());
     // Après l'échec, le client peut repartir.
-    QCOMPARE(executer(client, journal, &TSmtpCli::Quit), std::optional<quint16>(0));
+    QCOMPARE(EtapesSmtp::executer(client, &TSmtpCli::Quit), std::optional<quint16>(0));
 }
 
 void TestClientSmtp::requetesSansConnexion() {
@@ -452,7 +432,7 @@ void TestClientSmtp::requetesSansConnexion() {
     QVERIFY(pair.ecouter());
     client.setPort(QString::number(pair.port()));
     client.setRcptName({});
-    QCOMPARE(executer(client, journal, &TSmtpCli::Connect), std::optional<quint16>(0));
+    QCOMPARE(EtapesSmtp::executer(client, &TSmtpCli::Connect), std::optional<quint16>(0));
     QVERIFY(!client.RcptTo());
     QCOMPARE(client.ErrorMessage(), QStringLiteral("RcptName list is empty"));
     QCOMPARE(pair.lignesRecues(), QList<QByteArray>());
@@ -464,7 +444,7 @@ void TestClientSmtp::requeteRefuseeQuandOccupe() {
     TSmtpCli client;
     reglerPourLAvis(client, pair.port());
     JournalSmtp journal(client);
-    QCOMPARE(executer(client, journal, &TSmtpCli::Connect), std::optional<quint16>(0));
+    QCOMPARE(EtapesSmtp::executer(client, &TSmtpCli::Connect), std::optional<quint16>(0));
     pair.ajouterReponse("250 pair.test\r\n");
     QVERIFY(client.Helo());
     QVERIFY(!client.MailFrom()); // HELO n'a pas encore sa réponse
@@ -529,7 +509,7 @@ void TestClientSmtp::valeurRefuseeSansRienEnvoyer() {
     else
         client.setHdrTo(valeur);
     JournalSmtp journal(client);
-    QCOMPARE(executer(client, journal, &TSmtpCli::Connect), std::optional<quint16>(0));
+    QCOMPARE(EtapesSmtp::executer(client, &TSmtpCli::Connect), std::optional<quint16>(0));
 
     bool (TSmtpCli::*methode)() = nullptr;
     switch (requete) {
@@ -549,7 +529,7 @@ void TestClientSmtp::valeurRefuseeSansRienEnvoyer() {
         methode = &TSmtpCli::Data;
         break;
     }
-    QCOMPARE(executer(client, journal, methode), std::optional<quint16>(500));
+    QCOMPARE(EtapesSmtp::executer(client, methode), std::optional<quint16>(500));
     QCOMPARE(client.ErrorMessage(), texte);
     QTest::qWait(100);
     QCOMPARE(pair.lignesRecues(), QList<QByteArray>());
@@ -563,9 +543,9 @@ void TestClientSmtp::authSansEhlo() {
     TSmtpCli client;
     reglerPourLAvis(client, pair.port());
     JournalSmtp journal(client);
-    QCOMPARE(executer(client, journal, &TSmtpCli::Connect), std::optional<quint16>(0));
-    QCOMPARE(executer(client, journal, &TSmtpCli::Helo), std::optional<quint16>(0));
-    QCOMPARE(executer(client, journal, &TSmtpCli::Auth), std::optional<quint16>(500));
+    QCOMPARE(EtapesSmtp::executer(client, &TSmtpCli::Connect), std::optional<quint16>(0));
+    QCOMPARE(EtapesSmtp::executer(client, &TSmtpCli::Helo), std::optional<quint16>(0));
+    QCOMPARE(EtapesSmtp::executer(client, &TSmtpCli::Auth), std::optional<quint16>(500));
     QCOMPARE(client.ErrorMessage(), QStringLiteral("500 ESMTP not supported."));
     QCOMPARE(pair.lignesRecues(), QList<QByteArray>{"HELO Outil_Tetravue"});
 }
@@ -587,8 +567,8 @@ void TestClientSmtp::quitFiniMemeSiLeServeurNeFermePas() {
     TSmtpCli client;
     reglerPourLAvis(client, pair.port());
     JournalSmtp journal(client);
-    QCOMPARE(executer(client, journal, &TSmtpCli::Connect), std::optional<quint16>(0));
-    QCOMPARE(executer(client, journal, &TSmtpCli::Quit), std::optional<quint16>(0));
+    QCOMPARE(EtapesSmtp::executer(client, &TSmtpCli::Connect), std::optional<quint16>(0));
+    QCOMPARE(EtapesSmtp::executer(client, &TSmtpCli::Quit), std::optional<quint16>(0));
     QCOMPARE(journal.evenements, (QStringList{QStringLiteral("connexion:0"), QStringLiteral("fin:0:0"),
                                               QStringLiteral("deconnexion:0"), QStringLiteral("fin:6:0")}));
     QVERIFY(!client.Connected());

@@ -4,6 +4,7 @@
 #include "builder/ModelePTE.h"
 #include "builder/PreparationsAnticipees.h"
 #include "support/FabriqueJpeg.h"
+#include "support/FichiersTest.h"
 #include "support/ShellDeTest.h"
 
 #include <QDir>
@@ -34,8 +35,9 @@ struct Banc {
         for (int i = 0; i < 4; ++i) {
             const QString chemin = maison.filePath(QStringLiteral("source%1.jpg").arg(i));
             // Une photographie différente par emplacement, même à taille égale.
-            FabriqueJpeg::Ecrire(chemin, FabriqueJpeg::Encoder(FabriqueJpeg::ImagePhoto(
-                                             tailles.at(i).width(), tailles.at(i).height(), quint32(i + 1))));
+            FichiersTest::ecrireTout(chemin,
+                                     FabriqueJpeg::Encoder(FabriqueJpeg::ImagePhoto(
+                                         tailles.at(i).width(), tailles.at(i).height(), quint32(i + 1))));
             entree.inscription.emplacements[i].source = chemin;
             QString erreur;
             if (!ChargerApercu(chemin, entree.inscription.emplacements[i].apercu, &erreur))
@@ -233,9 +235,9 @@ void TestConstruction::ancienneInscriptionALaCorbeille() {
     Banc banc;
     const QString t = banc.travail();
     for (const char *nom : {"9999999999.zip", "9999999999-Ancien.pte", ".cache"})
-        FabriqueJpeg::Ecrire(t + QString::fromLatin1(nom), "ancien");
+        FichiersTest::ecrireTout(t + QString::fromLatin1(nom), "ancien");
     QVERIFY(QDir().mkpath(t + QStringLiteral("sous-dossier")));
-    FabriqueJpeg::Ecrire(t + QStringLiteral("sous-dossier/garde.txt"), "garde");
+    FichiersTest::ecrireTout(t + QStringLiteral("sous-dossier/garde.txt"), "garde");
     QCOMPARE(int(ConstructionTetravue::construire(banc.entree, banc.shell).issue),
              int(ResultatConstruction::Issue::Complete));
     QCOMPARE(banc.fichiersDuTravail(),
@@ -313,7 +315,7 @@ void TestConstruction::refusAvantToutEffacement() {
     QFETCH(bool, sansDossier);
     Banc banc;
     const QString ancien = banc.travail() + QStringLiteral("ancien.zip");
-    FabriqueJpeg::Ecrire(ancien, "ancien");
+    FichiersTest::ecrireTout(ancien, "ancien");
     banc.entree.inscription.numeroAdherent = numero;
     banc.entree.inscription.titre = titre;
     if (sourceDansLeTravail) {

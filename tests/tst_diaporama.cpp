@@ -4,6 +4,7 @@
 #include "diaporama/LecteurProjetPTE.h"
 #include "diaporama/PlancheDiaporama.h"
 #include "diaporama/RenduDiaporama.h"
+#include "support/FichiersTest.h"
 #include "support/TetravueDeTest.h"
 
 #include <QDir>
@@ -18,23 +19,16 @@ using T = TetravueDeTest;
 const std::array<QSize, 4> TaillesStandard{QSize(1920, 1280), QSize(1280, 1920), QSize(1920, 1080),
                                            QSize(1600, 1067)};
 
-QByteArray lireOctets(const QString &chemin) {
-    QFile f(chemin);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // Lignes d'un projet écrit par Créer (marque UTF-8, CR LF), et leur réécriture à l'identique.
 QStringList lignesProjet(const QString &chemin) {
-    QString texte = QString::fromUtf8(lireOctets(chemin).mid(3));
+    QString texte = QString::fromUtf8(FichiersTest::lireTout(chemin).mid(3));
     texte.chop(2);
     return texte.split(QStringLiteral("\r\n"));
 }
 
 bool ecrireProjet(const QString &chemin, const QStringList &lignes) {
-    QFile f(chemin);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           f.write("\xEF\xBB\xBF" + (lignes.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8()) >
-               0;
+    return FichiersTest::ecrireTout(
+        chemin, "\xEF\xBB\xBF" + (lignes.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
 }
 
 // Retire un objet entier, de sa ligne d'en-tête à son « end » de même retrait.

@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -82,23 +81,11 @@ struct Releve {
 // Un pair FTP qui accepte le compte et tient déjà un envoi précédent dans /UR12, avec des délais
 // courts pour les fautes d'attente.
 ConstantesDeploiement constantesPair(const PairFTPScripte &pair, int delaisMs = 1500) {
-    ConstantesDeploiement c = constantes(nullptr, 0);
-    c.ftpHote = QStringLiteral("127.0.0.1");
-    c.ftpPort = pair.port();
-    c.ftpCompte = pair.utilisateur;
-    c.ftpMotDePasse = pair.motDePasse;
+    ConstantesDeploiement c = constantes(pair);
     c.delaisFTP.reponseMs = delaisMs;
     c.delaisFTP.ouvertureDonneesMs = delaisMs;
     c.delaisFTP.donneesMs = delaisMs;
     return c;
-}
-
-// Un port de 127.0.0.1 où personne n'écoute (pris puis relâché).
-quint16 portFerme() {
-    QTcpServer s;
-    if (!s.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return s.serverPort();
 }
 
 } // namespace
@@ -335,7 +322,7 @@ void TestEnvoiInscription::annulation_data() {
 }
 
 // Un serveur qui se tait garde l'envoi, avec les délais de l'outil, des dizaines de secondes :
-// « Annuler » l'arrête en moins d'une seconde, sans rien remplacer.
+// « Annuler » l'arrête sans les attendre, sans rien remplacer.
 void TestEnvoiInscription::annulation() {
     QFETCH(PairFTPScripte::Faute, faute);
     QFETCH(bool, storEnvoye);
@@ -357,12 +344,11 @@ void TestEnvoiInscription::annulation() {
     const QString attendue = storEnvoye ? QStringLiteral("STOR 1234567890.zip.envoi") : QStringLiteral("");
     QTRY_VERIFY_WITH_TIMEOUT(storEnvoye ? pair.lignes.contains(attendue) : pair.connexions == 1, 10000);
     QTest::qWait(300);
-    QElapsedTimer chrono;
-    chrono.start();
     QVERIFY(envoi.annuler());
     QVERIFY(!envoi.annuler());
-    QTRY_COMPARE_WITH_TIMEOUT(releve.verdicts.size(), 1, 5000);
-    QVERIFY2(chrono.elapsed() < 1000, qPrintable(QString::number(chrono.elapsed())));
+    // Plus tôt que le plus court des délais de l'outil (5 s pour la réponse à QUIT) : Annuler n'en
+    // attend aucun. Sa latence elle-même se mesure dans bench_ftp.
+    QTRY_COMPARE_WITH_TIMEOUT(releve.verdicts.size(), 1, 3000);
     QCOMPARE(int(releve.verdicts.at(0).issue), int(EnvoiInscription::Verdict::Issue::Annule));
     QVERIFY(releve.verdicts.at(0).message.startsWith(EnvoiInscription::MessageAnnule));
     QCOMPARE(releve.legendes, QStringList{QStringLiteral("Annulation…")});

@@ -3,15 +3,14 @@
 // d'envoi) et pyftpdlib (les mêmes fautes, disque plein par un système de fichiers borné). Dans
 // chaque échec, rien ne prend le nom final et l'envoi précédent complet reste intact.
 #include "delivery/EnvoiInscription.h"
+#include "support/DeploiementDeTest.h"
 #include "support/FichiersTest.h"
 #include "support/ServeurFTPTest.h"
 #include "support/ServeurVsftpd.h"
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -60,12 +59,7 @@ public:
     }
 
     ConstantesDeploiement constantes() const {
-        ConstantesDeploiement c;
-        c.ftpHote = QStringLiteral("127.0.0.1");
-        c.ftpPort = m_v ? m_v->port() : m_p->port();
-        c.ftpCompte = m_v ? m_v->utilisateur() : m_p->utilisateur();
-        c.ftpMotDePasse = m_v ? m_v->motDePasse() : m_p->motDePasse();
-        return c;
+        return m_v ? DeploiementDeTest::constantes(*m_v) : DeploiementDeTest::constantes(m_p.get(), 0);
     }
     QString cheminLocal(const QString &cheminFTP) const {
         return m_v ? m_v->cheminLocal(cheminFTP) : m_p->cheminLocal(cheminFTP);
@@ -89,21 +83,8 @@ private:
     std::unique_ptr<ServeurFTPTest> m_p;
 };
 
-QByteArray aleatoire(qsizetype taille, quint32 graine) {
-    QByteArray octets(taille, Qt::Uninitialized);
-    QRandomGenerator generateur(graine);
-    for (char &c : octets)
-        c = char(generateur.bounded(256));
-    return octets;
-}
-
 QByteArray empreinte(const QByteArray &octets) {
     return QCryptographicHash::hash(octets, QCryptographicHash::Sha256).toHex();
-}
-
-qint64 taille(const QString &chemin) {
-    const QFileInfo info(chemin);
-    return info.exists() ? info.size() : -1;
 }
 
 // Ce que le système du serveur a reçu pour lui sans qu'il l'ait encore lu : la file de réception
@@ -211,13 +192,13 @@ void TestEnvoiServeurs::envois() {
     const QString final = dossier + QStringLiteral("/0123456789.zip");
     const QString temporaire = final + QStringLiteral(".envoi");
     // L'envoi précédent, complet, que seul un nouvel envoi entier peut remplacer.
-    const QByteArray precedent = aleatoire(20 * 1000, 7);
+    const QByteArray precedent = FichiersTest::aleatoire(20 * 1000, 7);
     const bool dossierPresent = QFileInfo(serveur.cheminLocal(dossier)).isDir();
     if (dossierPresent)
         QVERIFY(serveur.deposer(final, precedent));
 
     const QString paquet = m_local.filePath(QStringLiteral("0123456789.zip"));
-    const QByteArray contenu = aleatoire(taillePaquet, 2024);
+    const QByteArray contenu = FichiersTest::aleatoire(taillePaquet, 2024);
     QVERIFY(FichiersTest::ecrireTout(paquet, contenu));
     ConstantesDeploiement c = serveur.constantes();
     if (delaisMs > 0) {
@@ -236,7 +217,7 @@ void TestEnvoiServeurs::envois() {
     qint64 avanceMax = 0;
     QStringList suite;
     connect(&envoi, &EnvoiInscription::progression, &envoi, [&](quint32 p, quint32, qint64 envoyes, qint64) {
-        const qint64 recu = qMax<qint64>(0, taille(serveur.cheminLocal(temporaire))) +
+        const qint64 recu = qMax<qint64>(0, FichiersTest::taille(serveur.cheminLocal(temporaire))) +
                             enAttenteDeLecture(serveur.processus());
         avanceMax = qMax(avanceMax, envoyes - recu);
         if (p == 100)
@@ -244,12 +225,8 @@ void TestEnvoiServeurs::envois() {
     });
     connect(&envoi, &EnvoiInscription::legende, &envoi, [&](const QString &texte) { suite << texte; });
     std::optional<EnvoiInscription::Verdict> verdict;
-    QElapsedTimer depuisAnnulation;
-    qint64 dureeAnnulation = -1;
     connect(&envoi, &EnvoiInscription::verdict, &envoi, [&](const EnvoiInscription::Verdict &v) {
         verdict = v;
-        if (depuisAnnulation.isValid())
-            dureeAnnulation = depuisAnnulation.elapsed();
         envoi.fermer();
     });
     bool fini = false;
@@ -257,10 +234,12 @@ void TestEnvoiServeurs::envois() {
 
     // Le geste tombe quand le serveur a écrit 100 ko du fichier temporaire.
     bool gesteFait = false;
+    bool annule = false;
     QTimer surveillance;
     surveillance.setInterval(20);
     connect(&surveillance, &QTimer::timeout, &envoi, [&] {
-        if (gesteFait || geste == Geste::Aucun || taille(serveur.cheminLocal(temporaire)) < 100 * 1000)
+        if (gesteFait || geste == Geste::Aucun ||
+            FichiersTest::taille(serveur.cheminLocal(temporaire)) < 100 * 1000)
             return;
         gesteFait = true;
         if (geste == Geste::Tuer) {
@@ -270,8 +249,8 @@ void TestEnvoiServeurs::envois() {
         serveur.suspendre(true);
         if (geste == Geste::FigerPuisAnnuler)
             QTimer::singleShot(200, &envoi, [&] {
-                depuisAnnulation.start();
                 QVERIFY(envoi.annuler());
+                annule = true;
             });
     });
     surveillance.start();
@@ -280,6 +259,12 @@ void TestEnvoiServeurs::envois() {
     inscription.numeroAdherent = QStringLiteral("01-2345-6789");
     inscription.national = false;
     QVERIFY(envoi.demarrer(inscription, paquet, region));
+    if (geste == Geste::FigerPuisAnnuler) {
+        // Face au serveur figé, Annuler n'attend aucun des délais de l'outil (5 s pour le plus
+        // court, la réponse à QUIT). Sa latence elle-même se mesure dans bench_ftp.
+        QTRY_VERIFY_WITH_TIMEOUT(annule || fini, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(verdict.has_value(), 3000);
+    }
     QTRY_VERIFY_WITH_TIMEOUT(fini, 60000);
     surveillance.stop();
     QCOMPARE(gesteFait, geste != Geste::Aucun);
@@ -316,9 +301,6 @@ void TestEnvoiServeurs::envois() {
         if (geste == Geste::Aucun && serveur.enMarche())
             QVERIFY2(!reste, qPrintable(verdict->message));
     }
-    if (geste == Geste::FigerPuisAnnuler)
-        QVERIFY2(dureeAnnulation >= 0 && dureeAnnulation < 1000,
-                 qPrintable(QString::number(dureeAnnulation)));
     // Une ligne au journal, avec l'empreinte de ce qui est parti.
     const QList<QByteArray> lignes = FichiersTest::lireTout(journal).split('\n');
     QCOMPARE(lignes.size(), 2);

@@ -4,6 +4,7 @@
 #include "builder/EchelleVignette.h"
 #include "builder/PreparationImage.h"
 #include "support/FabriqueJpeg.h"
+#include "support/FichiersTest.h"
 #include "support/OutilsImages.h"
 
 #include <QDir>
@@ -166,7 +167,7 @@ private slots:
         o.progressif = progressif;
         o.couleurs = gris ? FabriqueJpeg::Couleurs::Gris : FabriqueJpeg::Couleurs::Rvb;
         const QString source = Chemin(QStringLiteral("nette.jpg"));
-        QVERIFY(FabriqueJpeg::Ecrire(
+        QVERIFY(FichiersTest::ecrireTout(
             source,
             FabriqueJpeg::Encoder(FabriqueJpeg::ImageTexturee(taille.width(), taille.height(), 3), o)));
 
@@ -197,7 +198,7 @@ private slots:
         o.couleurs = FabriqueJpeg::Couleurs::Gris;
         o.qualite = 100;
         const QString source = Chemin(QStringLiteral("rampe.jpg"));
-        QVERIFY(FabriqueJpeg::Ecrire(source, FabriqueJpeg::Encoder(rampe, o)));
+        QVERIFY(FichiersTest::ecrireTout(source, FabriqueJpeg::Encoder(rampe, o)));
         QImage apercu;
         const ResultatPreparation r = Preparer(source, &apercu);
         QVERIFY2(r.ok, qPrintable(r.erreur));
@@ -243,7 +244,7 @@ private slots:
         const double psnr = OutilsImages::Psnr(apercu, converties.at(1));
         QVERIFY2(psnr > 30, qPrintable(QString::number(psnr)));
         // Aucune métadonnée ne suit : le fichier préparé est du sRGB sans étiquette.
-        QVERIFY(FabriqueJpeg::ProfilIcc(FabriqueJpeg::Lire(r.cible)).isEmpty());
+        QVERIFY(FabriqueJpeg::ProfilIcc(FichiersTest::lireTout(r.cible)).isEmpty());
     }
 
     // Un profil sRGB ne change rien : mêmes octets que sans profil, et une petite image reste copiée.
@@ -251,18 +252,18 @@ private slots:
         const QString sans = PhotoAvecProfil(QSize(2400, 1600), QString(), QStringLiteral("sans-profil"));
         const QString avec =
             PhotoAvecProfil(QSize(2400, 1600), QStringLiteral("sRGB.icc"), QStringLiteral("srgb"));
-        QVERIFY(!FabriqueJpeg::ProfilIcc(FabriqueJpeg::Lire(avec)).isEmpty());
+        QVERIFY(!FabriqueJpeg::ProfilIcc(FichiersTest::lireTout(avec)).isEmpty());
         const ResultatPreparation rSans = Preparer(sans);
-        const QByteArray attendu = FabriqueJpeg::Lire(rSans.cible);
+        const QByteArray attendu = FichiersTest::lireTout(rSans.cible);
         const ResultatPreparation rAvec = Preparer(avec);
         QVERIFY2(rAvec.ok, qPrintable(rAvec.erreur));
-        QVERIFY(FabriqueJpeg::Lire(rAvec.cible) == attendu);
+        QVERIFY(FichiersTest::lireTout(rAvec.cible) == attendu);
         QCOMPARE(rAvec.compteRendu.texte(), QStringLiteral("A : 2400 × 1600 → 1920 × 1280"));
 
         const QString petite =
             PhotoAvecProfil(QSize(1600, 1067), QStringLiteral("sRGB.icc"), QStringLiteral("petite"));
         const ResultatPreparation rPetite = Preparer(petite);
-        QVERIFY(FabriqueJpeg::Lire(rPetite.cible) == FabriqueJpeg::Lire(petite));
+        QVERIFY(FichiersTest::lireTout(rPetite.cible) == FichiersTest::lireTout(petite));
         QCOMPARE(rPetite.compteRendu.texte(), QStringLiteral("A : copiée telle quelle (1600 × 1067)"));
     }
 
@@ -270,17 +271,17 @@ private slots:
     void profilEnTroisMorceaux() {
         const QString entier =
             PhotoAvecProfil(QSize(2400, 1600), QStringLiteral("AdobeRGB1998.icc"), QStringLiteral("adobe"));
-        const QByteArray octets = FabriqueJpeg::Lire(entier);
+        const QByteArray octets = FichiersTest::lireTout(entier);
         const QByteArray scinde = FabriqueJpeg::ScinderProfil(octets, 3);
         QCOMPARE(FabriqueJpeg::NombrePasses(scinde), FabriqueJpeg::NombrePasses(octets));
         QCOMPARE(scinde.count(QByteArray("ICC_PROFILE")), 3);
         QCOMPARE(FabriqueJpeg::ProfilIcc(scinde), FabriqueJpeg::ProfilIcc(octets));
         const QString trois = Chemin(QStringLiteral("trois.jpg"));
-        QVERIFY(FabriqueJpeg::Ecrire(trois, scinde));
-        const QByteArray attendu = FabriqueJpeg::Lire(Preparer(entier).cible);
+        QVERIFY(FichiersTest::ecrireTout(trois, scinde));
+        const QByteArray attendu = FichiersTest::lireTout(Preparer(entier).cible);
         const ResultatPreparation r = Preparer(trois);
         QVERIFY2(r.ok, qPrintable(r.erreur));
-        QVERIFY(FabriqueJpeg::Lire(r.cible) == attendu);
+        QVERIFY(FichiersTest::lireTout(r.cible) == attendu);
         QVERIFY(r.compteRendu.texte().contains(QStringLiteral("couleurs converties d'Adobe RGB (1998)")));
     }
 
@@ -315,14 +316,14 @@ private slots:
             break;
         }
         const QString cheminSans = Chemin(QStringLiteral("sans.jpg"));
-        QVERIFY(FabriqueJpeg::Ecrire(cheminSans, sans));
-        const QByteArray attendu = FabriqueJpeg::Lire(Preparer(cheminSans).cible);
+        QVERIFY(FichiersTest::ecrireTout(cheminSans, sans));
+        const QByteArray attendu = FichiersTest::lireTout(Preparer(cheminSans).cible);
         const QString chemin = Chemin(QStringLiteral("abime.jpg"));
-        QVERIFY(FabriqueJpeg::Ecrire(chemin, abime));
+        QVERIFY(FichiersTest::ecrireTout(chemin, abime));
         const ResultatPreparation r = Preparer(chemin);
         QVERIFY2(r.ok, qPrintable(r.erreur));
         QCOMPARE(r.compteRendu.texte(), QStringLiteral("A : 2400 × 1600 → 1920 × 1280, ") + remarque);
-        QVERIFY(FabriqueJpeg::Lire(r.cible) == attendu);
+        QVERIFY(FichiersTest::lireTout(r.cible) == attendu);
     }
 
     // Les huit orientations EXIF : aperçu et image préparée dans le sens de convert -auto-orient.
@@ -347,7 +348,7 @@ private slots:
         QVERIFY(position > 0);
         octets[position + 8] = static_cast<char>(orientation);
         const QString source = Chemin(QStringLiteral("orientation.jpg"));
-        QVERIFY(FabriqueJpeg::Ecrire(source, octets));
+        QVERIFY(FichiersTest::ecrireTout(source, octets));
         const bool portrait = orientation >= 5;
         const QSize apercuAttendu = portrait ? QSize(500, 750) : QSize(750, 500);
         const QSize prepareeAttendue = portrait ? QSize(1280, 1920) : QSize(1920, 1280);
@@ -384,13 +385,13 @@ private slots:
         o.qualite = 95;
         o.orientation = 6;
         const QString source = Chemin(QStringLiteral("petite-couchee.jpg"));
-        QVERIFY(FabriqueJpeg::Ecrire(source, FabriqueJpeg::Jpeg(1600, 1067, o)));
+        QVERIFY(FichiersTest::ecrireTout(source, FabriqueJpeg::Jpeg(1600, 1067, o)));
         const ResultatPreparation r = Preparer(source);
         QVERIFY2(r.ok, qPrintable(r.erreur));
         QCOMPARE(QSize(r.DimSource.Largeur, r.DimSource.Hauteur), QSize(1068, 1600));
         QCOMPARE(QSize(r.DimPhoto.Largeur, r.DimPhoto.Hauteur), QSize(1068, 1600));
-        QCOMPARE(EchelleVignette(r.DimPhoto, false, false),
-                 EchelleVignette(TDimPhoto{1068, 1600}, false, false));
+        // 1068 × 1600 ramené à 1080 de haut : 720 de large, et 470 / 720.
+        QCOMPARE(EchelleVignette(r.DimPhoto, false, false), QStringLiteral("65.277778"));
         QCOMPARE(r.compteRendu.texte(), QStringLiteral("A : redressée (portrait), 1067 × 1600"));
         const QImage preparee = Decoder(r.cible);
         QCOMPARE(preparee.size(), QSize(1067, 1600));

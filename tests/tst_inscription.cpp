@@ -34,7 +34,7 @@ struct Banc {
         for (int i = 0; i < Inscription::NombreEmplacements; ++i) {
             Inscription::Emplacement &e = inscription.emplacements[i];
             e.source = maison.filePath(QStringLiteral("photo%1.jpg").arg(i));
-            FabriqueJpeg::Ecrire(e.source, FabriqueJpeg::Jpeg(640, 480));
+            FichiersTest::ecrireTout(e.source, FabriqueJpeg::Jpeg(640, 480));
             QString erreur;
             if (!ChargerApercu(e.source, e.apercu, &erreur))
                 qFatal("%s", qPrintable(erreur));

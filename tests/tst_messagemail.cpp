@@ -188,6 +188,9 @@ void TestMessageMail::enteteNonAsciiEnMotsCodes() {
 
 void TestMessageMail::relectureParPython_data() {
     QTest::addColumn<QString>("from");
+    // Ce que le lecteur doit retrouver de l'expéditeur.
+    QTest::addColumn<QString>("nomDe");
+    QTest::addColumn<QString>("adresseDe");
     QTest::addColumn<QString>("to");
     QTest::addColumn<QString>("sujet");
     QTest::addColumn<QString>("charset");
@@ -198,39 +201,50 @@ void TestMessageMail::relectureParPython_data() {
 
     const QString national = QStringLiteral("Inscription d'un tetravue pour le National");
     const QString jerome = QStringLiteral("Jérôme Dupont <jerome.dupont@exemple.test>");
+    const QString nomJerome = QStringLiteral("Jérôme Dupont");
+    const QString adresseJerome = QStringLiteral("jerome.dupont@exemple.test");
     const QString lna = QStringLiteral("tetravue@lna.test");
     const QString w1252 = QStringLiteral("windows-1252");
     QTest::newRow("avis du concours national")
-        << jerome << lna << national << w1252 << QStringList{QString()} << true;
-    QTest::newRow("sujet accentué") << jerome << lna << QStringLiteral("Été 2024 : résultats à l'UR12")
-                                    << w1252 << QStringList{QString()} << true;
+        << jerome << nomJerome << adresseJerome << lna << national << w1252 << QStringList{QString()} << true;
+    QTest::newRow("sujet accentué") << jerome << nomJerome << adresseJerome << lna
+                                    << QStringLiteral("Été 2024 : résultats à l'UR12") << w1252
+                                    << QStringList{QString()} << true;
     QTest::newRow("nom très long : plusieurs mots codés et lignes pliées")
         << QStringLiteral("Marie-Éléonore Françoise Hélène de la Tour-Saint-Étienne du Château-Gérôme "
                           "<marie@exemple.test>")
-        << lna << national << w1252 << QStringList{QString()} << true;
+        << QStringLiteral("Marie-Éléonore Françoise Hélène de la Tour-Saint-Étienne du Château-Gérôme")
+        << QStringLiteral("marie@exemple.test") << lna << national << w1252 << QStringList{QString()} << true;
     QTest::newRow("caractères réservés du codage")
-        << QStringLiteral("\"Jé_rô=me ?Du (pont), \\\"JD\\\"; x\" <j@exemple.test>") << lna
+        << QStringLiteral("\"Jé_rô=me ?Du (pont), \\\"JD\\\"; x\" <j@exemple.test>")
+        << QStringLiteral("Jé_rô=me ?Du (pont), \"JD\"; x") << QStringLiteral("j@exemple.test") << lna
         << QStringLiteral("é=?_?= (a) \"b\" ; c") << w1252 << QStringList{QString()} << true;
     QTest::newRow("liste de destinataires mêlée")
-        << jerome << QStringLiteral("Hélène Müller <h@lna.test>; Bob <b@lna.test>, seul@lna.test") << national
-        << w1252 << QStringList{QStringLiteral("Hélène Müller"), QStringLiteral("Bob"), QString()} << true;
-    QTest::newRow("sujet très long") << jerome << lna
+        << jerome << nomJerome << adresseJerome
+        << QStringLiteral("Hélène Müller <h@lna.test>; Bob <b@lna.test>, seul@lna.test") << national << w1252
+        << QStringList{QStringLiteral("Hélène Müller"), QStringLiteral("Bob"), QString()} << true;
+    QTest::newRow("sujet très long") << jerome << nomJerome << adresseJerome << lna
                                      << QStringLiteral("Très long sujet accentué ").repeated(8).trimmed()
                                      << w1252 << QStringList{QString()} << true;
     QTest::newRow("euro et œ de windows-1252")
-        << QStringLiteral("Œdipe Lœwy <oe@exemple.test>") << lna << QStringLiteral("Œuvre à 5 €") << w1252
+        << QStringLiteral("Œdipe Lœwy <oe@exemple.test>") << QStringLiteral("Œdipe Lœwy")
+        << QStringLiteral("oe@exemple.test") << lna << QStringLiteral("Œuvre à 5 €") << w1252
         << QStringList{QString()} << true;
     // Deux octets par caractère : un caractère n'est jamais partagé entre deux mots.
     QTest::newRow("utf-8, conversion coupée")
-        << QStringLiteral("Élise Müller <e@exemple.test>") << lna << QString(60, QChar(0xE0)) << QString()
+        << QStringLiteral("Élise Müller <e@exemple.test>") << QStringLiteral("Élise Müller")
+        << QStringLiteral("e@exemple.test") << lna << QString(60, QChar(0xE0)) << QString()
         << QStringList{QString()} << true;
     QTest::newRow("suite de mots accentués trop longue pour un mot codé")
         << QStringLiteral("Éléonore Françoise Hélène Gérôme Bénédicte Clémence Aurélie <e@exemple.test>")
-        << lna << national << w1252 << QStringList{QString()} << false;
+        << QStringLiteral("Éléonore Françoise Hélène Gérôme Bénédicte Clémence Aurélie")
+        << QStringLiteral("e@exemple.test") << lna << national << w1252 << QStringList{QString()} << false;
 }
 
 void TestMessageMail::relectureParPython() {
     QFETCH(QString, from);
+    QFETCH(QString, nomDe);
+    QFETCH(QString, adresseDe);
     QFETCH(QString, to);
     QFETCH(QString, sujet);
     QFETCH(QString, charset);
@@ -265,16 +279,15 @@ void TestMessageMail::relectureParPython() {
     QVERIFY2(lu, qPrintable(erreur));
     QCOMPARE(lu->defauts, QStringList());
     QCOMPARE(lu->sujet, sujet);
-    const AdresseSmtp attendu = AdresseSmtp::analyser(from);
-    QCOMPARE(lu->nomDeRfc2047, attendu.nom);
+    QCOMPARE(lu->nomDeRfc2047, nomDe);
     QCOMPARE(lu->de.size(), 1);
-    QCOMPARE(lu->de.first().adresse, attendu.adresse);
+    QCOMPARE(lu->de.first().adresse, adresseDe);
     QCOMPARE(lu->expediteur.size(), 1);
     if (nomExactPourPython) {
-        QCOMPARE(lu->de.first().nom, attendu.nom);
-        QCOMPARE(lu->expediteur.first().nom, attendu.nom);
+        QCOMPARE(lu->de.first().nom, nomDe);
+        QCOMPARE(lu->expediteur.first().nom, nomDe);
     } else {
-        QCOMPARE(lu->de.first().nom.simplified(), attendu.nom);
+        QCOMPARE(lu->de.first().nom.simplified(), nomDe);
     }
     QStringList noms;
     for (const LecteurCourrielPython::Adresse &a : lu->a)

@@ -3,6 +3,7 @@
 #include "builder/PreparationsAnticipees.h"
 #include "builder/ReechantillonneurMitchell.h"
 #include "support/FabriqueJpeg.h"
+#include "support/FichiersTest.h"
 #include "support/OutilsImages.h"
 
 #include <QDir>
@@ -96,12 +97,12 @@ private slots:
         FabriqueJpeg::Options o;
         o.exif = true;
         const QByteArray octetsSource = FabriqueJpeg::Jpeg(source.width(), source.height(), o);
-        QVERIFY(FabriqueJpeg::Ecrire(cheminSource, octetsSource));
+        QVERIFY(FichiersTest::ecrireTout(cheminSource, octetsSource));
         QImage apercu;
         QString erreur;
         QVERIFY2(ChargerApercu(cheminSource, apercu, &erreur), qPrintable(erreur));
         const QString cible = travail + QStringLiteral("/0123456789_C.jpg");
-        QVERIFY(FabriqueJpeg::Ecrire(cible, QByteArray("ancienne version")));
+        QVERIFY(FichiersTest::ecrireTout(cible, QByteArray("ancienne version")));
 
         const ResultatPreparation r =
             PreparerEmplacement(apercu, cheminSource, m_cle, travail, QLatin1Char('C'));
@@ -111,7 +112,7 @@ private slots:
         QCOMPARE(QSize(r.DimSource.Largeur, r.DimSource.Hauteur), dimSource);
         QCOMPARE(QSize(r.DimPhoto.Largeur, r.DimPhoto.Hauteur), dimPhoto);
 
-        const QByteArray ecrit = FabriqueJpeg::Lire(cible);
+        const QByteArray ecrit = FichiersTest::lireTout(cible);
         if (copiee) {
             QCOMPARE(ecrit, octetsSource); // métadonnées comprises
             return;
@@ -155,16 +156,15 @@ private slots:
                                   QStringLiteral("-baseline"), QStringLiteral("-outfile"), reference, ppm},
                                  &journal),
             qPrintable(journal));
-        const QByteArray attendu = FabriqueJpeg::Lire(reference);
-        QVERIFY(!attendu.isEmpty());
-        QVERIFY(jpeg == attendu);
+        QVERIFY(QFileInfo(reference).size() > 0);
+        QVERIFY(jpeg == FichiersTest::lireTout(reference));
     }
 
     // Une copie manquée laisserait le projet nommer un fichier absent : elle doit se voir.
     void copieQuiEchoue() {
         const QString travail = NouveauDossier(QStringLiteral("echec"));
         const QString cheminSource = m_dossier.filePath(QStringLiteral("disparue.jpg"));
-        QVERIFY(FabriqueJpeg::Ecrire(cheminSource, FabriqueJpeg::Jpeg(800, 600)));
+        QVERIFY(FichiersTest::ecrireTout(cheminSource, FabriqueJpeg::Jpeg(800, 600)));
         QImage apercu;
         QString erreur;
         QVERIFY(ChargerApercu(cheminSource, apercu, &erreur));
@@ -188,7 +188,7 @@ private slots:
     void cibleImpossibleAEcrire() {
         QFETCH(QSize, source);
         const QString cheminSource = m_dossier.filePath(QStringLiteral("source.jpg"));
-        QVERIFY(FabriqueJpeg::Ecrire(cheminSource, FabriqueJpeg::Jpeg(source.width(), source.height())));
+        QVERIFY(FichiersTest::ecrireTout(cheminSource, FabriqueJpeg::Jpeg(source.width(), source.height())));
         QImage apercu;
         QString erreur;
         QVERIFY(ChargerApercu(cheminSource, apercu, &erreur));
@@ -206,7 +206,7 @@ private slots:
     void preparationAnticipee() {
         const QString travail = NouveauDossier(QStringLiteral("anticipee"));
         const QString source = m_dossier.filePath(QStringLiteral("anticipee.jpg"));
-        QVERIFY(FabriqueJpeg::Ecrire(source, FabriqueJpeg::Jpeg(2400, 1600)));
+        QVERIFY(FichiersTest::ecrireTout(source, FabriqueJpeg::Jpeg(2400, 1600)));
         QImage apercu;
         QString erreur;
         QVERIFY(ChargerApercu(source, apercu, &erreur));
@@ -245,7 +245,7 @@ private slots:
 
         // Une petite photographie se copie à la création : rien n'est gardé pour elle.
         const QString petite = m_dossier.filePath(QStringLiteral("petite.jpg"));
-        QVERIFY(FabriqueJpeg::Ecrire(petite, FabriqueJpeg::Jpeg(800, 600)));
+        QVERIFY(FichiersTest::ecrireTout(petite, FabriqueJpeg::Jpeg(800, 600)));
         QImage apercuPetite;
         QVERIFY(ChargerApercu(petite, apercuPetite, &erreur));
         anticipees.lancer(2, petite);

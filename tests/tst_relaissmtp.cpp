@@ -2,6 +2,8 @@
 // arrêté puis relancé sur son port, un relais muet à différents moments, un mot de passe et un
 // destinataire refusés. Le courriel reçu est relu par le paquet email de Python.
 #include "delivery/smtp/TSmtpCli.h"
+#include "inscription/Inscription.h"
+#include "support/DeploiementDeTest.h"
 #include "support/EtapesSmtp.h"
 #include "support/LecteurCourrielPython.h"
 #include "support/PairSmtpScripte.h"
@@ -18,23 +20,23 @@ const QString Sujet = QStringLiteral("Inscription d'un tetravue pour le National
 const QString Corps =
     QStringLiteral("DUPONT Jérôme N° 01-2345-6789 vient de transférer le tetravue : Les saisons.");
 
-// Le courriel d'avis d'un concours national, envoyé par un membre dont le nom porte des accents.
+// Le courriel d'avis d'un concours national, réglé comme le service d'envoi le règle, pour un
+// membre dont le nom porte des accents.
 void reglerAvis(TSmtpCli &c, quint16 port, const QString &motDePasse = MotDePasse) {
-    c.setHost(QStringLiteral("127.0.0.1"));
-    c.setPort(QString::number(port));
-    c.setSignOn(QStringLiteral("Outil Tetravue"));
-    c.setCharSet(QStringLiteral("windows-1252"));
-    c.setAllow8bitChars(true);
-    c.setXMailer(QStringLiteral("Composant SMTP Tetravue V%VER%"));
-    c.setAuthType(smtpAuthAutoSelect);
-    c.setUsername(Compte);
-    c.setPassword(motDePasse);
-    c.setFromName(QStringLiteral("Jérôme Dupont <jerome.dupont@exemple.test>"));
-    c.setHdrFrom(c.FromName());
-    c.setHdrTo(Destinataire);
-    c.setHdrSubject(Sujet);
-    c.RcptNameAdd(Destinataire, QString(), QStringLiteral("copie@lna.test"));
-    c.setMailMessage({Corps});
+    ConstantesDeploiement constantes;
+    constantes.smtpHote = QStringLiteral("127.0.0.1");
+    constantes.smtpPort = QString::number(port);
+    constantes.smtpCompte = Compte;
+    constantes.smtpMotDePasse = motDePasse;
+    constantes.destinataire = Destinataire;
+    constantes.copieCachee = QStringLiteral("copie@lna.test");
+    Inscription membre;
+    membre.numeroAdherent = QStringLiteral("01-2345-6789");
+    membre.prenom = QStringLiteral("Jérôme");
+    membre.nom = QStringLiteral("DUPONT");
+    membre.mail = QStringLiteral("Jérôme Dupont <jerome.dupont@exemple.test>");
+    membre.titre = QStringLiteral("Les saisons");
+    DeploiementDeTest::reglerPourLAvis(c, constantes, membre);
 }
 
 // « requête:code » de chaque étape, « - » quand elle n'a pas fini.

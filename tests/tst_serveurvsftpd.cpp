@@ -2,11 +2,11 @@
 // protégé, compte refusé, débit limité puis serveur tué au milieu d'un envoi, disque plein sur un
 // petit tmpfs.
 #include "delivery/ftp/TClientFTP.h"
+#include "support/FichiersTest.h"
 #include "support/ServeurVsftpd.h"
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -31,21 +31,15 @@ std::unique_ptr<TClientFTP> client(const ServeurVsftpd &serveur, const QString &
     return c;
 }
 
-QByteArray aleatoire(qsizetype taille) {
-    QByteArray octets(taille, Qt::Uninitialized);
-    QRandomGenerator graine(1313);
-    for (char &c : octets)
-        c = static_cast<char>(graine.bounded(256));
-    return octets;
-}
-
-bool ecrire(const QString &chemin, const QByteArray &contenu) {
-    QFile f(chemin);
-    return f.open(QIODevice::WriteOnly) && f.write(contenu) == contenu.size();
-}
-
-qint64 taille(const QString &chemin) {
-    return QFileInfo(chemin).exists() ? QFileInfo(chemin).size() : -1;
+// Le processus existe et n'est pas un zombie.
+bool enVie(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray texte = stat.readAll();
+    // L'état suit le nom de commande, entre parenthèses (qui peut contenir des blancs).
+    const qsizetype fin = texte.lastIndexOf(')');
+    return fin < 0 || texte.mid(fin + 2, 1) != "Z";
 }
 
 } // namespace
@@ -74,9 +68,9 @@ void TestServeurVsftpd::envoiIntactEtCompteRefuse() {
     options.dossiersProteges = {QStringLiteral("UR13")};
     ServeurVsftpd serveur;
     QVERIFY2(serveur.demarrer(options), qPrintable(serveur.erreur()));
-    const QByteArray contenu = aleatoire(300 * 1024 + 17);
+    const QByteArray contenu = FichiersTest::aleatoire(300 * 1024 + 17, 1313);
     const QString local = m_local.filePath(QStringLiteral("012345678901.zip"));
-    QVERIFY(ecrire(local, contenu));
+    QVERIFY(FichiersTest::ecrireTout(local, contenu));
 
     auto ftp = client(serveur, serveur.motDePasse());
     QVERIFY2(ftp->Connexion(nullptr), qPrintable(serveur.journal()));
@@ -104,20 +98,23 @@ void TestServeurVsftpd::debitLimiteEtServeurTue() {
     options.debitMax = 40 * 1000;
     ServeurVsftpd serveur;
     QVERIFY2(serveur.demarrer(options), qPrintable(serveur.erreur()));
-    const QByteArray contenu = aleatoire(300 * 1024);
+    const QByteArray contenu = FichiersTest::aleatoire(300 * 1024, 1313);
     const QString local = m_local.filePath(QStringLiteral("lent.zip"));
-    QVERIFY(ecrire(local, contenu));
+    QVERIFY(FichiersTest::ecrireTout(local, contenu));
     const QString distant = serveur.cheminLocal(QStringLiteral("/UR12/lent.zip"));
 
     // Le serveur est tué dès qu'il a écrit 40 ko : sans limite de débit, le fichier entier
     // serait déjà là au premier coup d'œil.
     qint64 vuAvantDeTuer = -1;
+    QList<qint64> processusTues;
     QTimer surveillance;
     surveillance.setInterval(20);
     QObject::connect(&surveillance, &QTimer::timeout, [&] {
-        const qint64 ecrit = taille(distant);
+        const qint64 ecrit = FichiersTest::taille(distant);
         if (ecrit >= 40 * 1000 && serveur.enMarche()) {
             vuAvantDeTuer = ecrit;
+            // Une fois le serveur mort, ses PID ne sont plus connus : on les relève avant.
+            processusTues = serveur.processus();
             serveur.tuer();
         }
     });
@@ -131,11 +128,13 @@ void TestServeurVsftpd::debitLimiteEtServeurTue() {
     ftp->FermeConnexion();
 
     QVERIFY2(vuAvantDeTuer > 0 && vuAvantDeTuer < contenu.size(), qPrintable(QString::number(vuAvantDeTuer)));
-    const qint64 restant = taille(distant);
+    const qint64 restant = FichiersTest::taille(distant);
     QVERIFY2(restant >= vuAvantDeTuer && restant < contenu.size(), qPrintable(QString::number(restant)));
-    // Plus aucun processus du serveur : ni l'écoute ni la session.
-    QTest::qWait(100);
-    QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/") + QString::number(serveur.pid())));
+    // Plus aucun processus du serveur : ni l'écoute ni la session (un zombie que personne n'a
+    // encore ramassé ne tourne plus).
+    QVERIFY2(processusTues.size() >= 2, qPrintable(QString::number(processusTues.size())));
+    for (const qint64 pid : std::as_const(processusTues))
+        QTRY_VERIFY2_WITH_TIMEOUT(!enVie(pid), qPrintable(QString::number(pid)), 5000);
 }
 
 void TestServeurVsftpd::disquePlein() {
@@ -143,9 +142,9 @@ void TestServeurVsftpd::disquePlein() {
     options.capaciteDisque = 256 * 1024;
     ServeurVsftpd serveur;
     QVERIFY2(serveur.demarrer(options), qPrintable(serveur.erreur()));
-    const QByteArray contenu = aleatoire(1024 * 1024);
+    const QByteArray contenu = FichiersTest::aleatoire(1024 * 1024, 1313);
     const QString local = m_local.filePath(QStringLiteral("gros.zip"));
-    QVERIFY(ecrire(local, contenu));
+    QVERIFY(FichiersTest::ecrireTout(local, contenu));
 
     auto ftp = client(serveur, serveur.motDePasse());
     QVERIFY(ftp->Connexion(nullptr));
@@ -157,7 +156,7 @@ void TestServeurVsftpd::disquePlein() {
     QTRY_VERIFY2_WITH_TIMEOUT(serveur.journal().contains(QLatin1String("FAIL UPLOAD")),
                               qPrintable(serveur.journal()), 10000);
     QVERIFY(serveur.enMarche());
-    const qint64 recu = taille(serveur.cheminLocal(QStringLiteral("/UR00/gros.zip")));
+    const qint64 recu = FichiersTest::taille(serveur.cheminLocal(QStringLiteral("/UR00/gros.zip")));
     QVERIFY2(recu >= 0 && recu <= options.capaciteDisque, qPrintable(QString::number(recu)));
     // Le tmpfs n'est monté que pour le serveur : rien n'en paraît dans les montages du test.
     QFile montages(QStringLiteral("/proc/self/mounts"));

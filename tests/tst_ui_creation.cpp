@@ -2,6 +2,7 @@
 // Tester qui passe par le bureau ou par le lecteur intégré selon l'application associée au projet.
 #include "support/DialoguesScriptes.h"
 #include "support/FabriqueJpeg.h"
+#include "support/FichiersTest.h"
 #include "support/ShellDeTest.h"
 #include "support/ui/BancFenetre.h"
 #include "ui/F_Diaporama.h"
@@ -32,7 +33,7 @@ struct Banc : BancFenetre {
         f.Nom_Tetravue->setText(QStringLiteral("Saisons"));
         for (int i = 1; i <= 4; ++i) {
             const QString chemin = maison.filePath(QStringLiteral("p%1.jpg").arg(i));
-            FabriqueJpeg::Ecrire(chemin, FabriqueJpeg::Jpeg(2400, 1600, {}));
+            FichiersTest::ecrireTout(chemin, FabriqueJpeg::Jpeg(2400, 1600, {}));
             QString erreur;
             f.AffecterImage(chemin, i, &erreur);
         }
@@ -97,7 +98,7 @@ void TestCreation::creationArreteeOuEchouee() {
     f.session().FichierPTESerie1 = QStringLiteral("/ancien/projet.pte");
     // L'image C, assez petite pour être copiée, a perdu sa source : la création échoue sans succès.
     const QString source = banc.maison.filePath(QStringLiteral("p3.jpg"));
-    FabriqueJpeg::Ecrire(source, FabriqueJpeg::Jpeg(800, 600, {}));
+    FichiersTest::ecrireTout(source, FabriqueJpeg::Jpeg(800, 600, {}));
     QString erreur;
     QVERIFY(f.AffecterImage(source, 3, &erreur));
     QFile::remove(source);
@@ -256,7 +257,7 @@ void TestCreation::notesDesEmplacements() {
     const QString petite = banc.maison.filePath(QStringLiteral("petite.jpg"));
     FabriqueJpeg::Options o;
     o.orientation = 6;
-    QVERIFY(FabriqueJpeg::Ecrire(petite, FabriqueJpeg::Jpeg(1000, 700, o)));
+    QVERIFY(FichiersTest::ecrireTout(petite, FabriqueJpeg::Jpeg(1000, 700, o)));
     QString erreur;
     QVERIFY(f.AffecterImage(f.cheminEmplacement(1), 2, &erreur));
     QVERIFY(f.AffecterImage(petite, 4, &erreur));

@@ -50,8 +50,9 @@ void TestUiDiaporama::pleinEcranEtScene() {
     QVERIFY(lecteur.windowState() & Qt::WindowFullScreen);
     QCOMPARE(lecteur.geometry(), lecteur.screen()->geometry());
     QCOMPARE(lecteur.avertissement(), QString());
-    // Une image par rafraîchissement de l'écran.
-    QCOMPARE(lecteur.intervalleImages(), int(1000 / lecteur.screen()->refreshRate()));
+    // Une image par rafraîchissement de l'écran : l'écran hors affichage annonce 60 Hz, soit 16 ms.
+    QCOMPARE(qRound(lecteur.screen()->refreshRate()), 60);
+    QCOMPARE(lecteur.intervalleImages(), 16);
 
     // Au début, la photo A seule, ajustée dans la scène 16:9 elle-même centrée dans l'écran.
     const QImage vue = lecteur.grab().toImage();

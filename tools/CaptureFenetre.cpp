@@ -3,7 +3,6 @@
 // « A propos ». Données fictives dans un dossier jetable ; lancé sous Xvfb par
 // scripts/capture_fenetre.sh.
 #include "PaysagesExemple.h"
-#include "builder/ApercuJpeg.h"
 #include "delivery/ConstantesDeploiement.h"
 #include "delivery/EnvoiInscription.h"
 #include "platform/OperationsShell.h"
@@ -73,14 +72,14 @@ int main(int argc, char *argv[]) {
     TFen_PrincipaleZidideror fenetre(dialogues, shell);
     dialogues.setProprietaire(&fenetre);
 
-    const QString saisons[4] = {QStringLiteral("Printemps"), QStringLiteral("Été"), QStringLiteral("Automne"),
-                                QStringLiteral("Hiver")};
-    for (int i = 0; i < 4; ++i) {
-        const QString chemin = bureau.filePath(saisons[i] + QStringLiteral(".jpg"));
-        QByteArray jpeg;
-        QString erreur;
-        if (!EncoderJpegQualite90(Paysage(i), jpeg, &erreur) || !ecrire(chemin, jpeg) ||
-            !fenetre.AffecterImage(chemin, i + 1, &erreur)) {
+    QString erreur;
+    const QStringList photos = EcrirePaysages(bureau.path(), &erreur);
+    if (photos.isEmpty()) {
+        echec(erreur);
+        return 1;
+    }
+    for (int i = 0; i < photos.size(); ++i) {
+        if (!fenetre.AffecterImage(photos.at(i), i + 1, &erreur)) {
             echec(erreur);
             return 1;
         }

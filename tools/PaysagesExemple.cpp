@@ -1,5 +1,8 @@
 #include "PaysagesExemple.h"
+#include "builder/ApercuJpeg.h"
+#include "files/EcritureAtomique.h"
 
+#include <QDir>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -57,4 +60,20 @@ QString NomPaysage(int saison) {
     const QString noms[4] = {QStringLiteral("Printemps"), QStringLiteral("Été"), QStringLiteral("Automne"),
                              QStringLiteral("Hiver")};
     return noms[saison];
+}
+
+QStringList EcrirePaysages(const QString &dossier, QString *erreur) {
+    QStringList chemins;
+    for (int saison = 0; saison < 4; ++saison) {
+        const QString chemin = QDir(dossier).filePath(NomPaysage(saison) + QStringLiteral(".jpg"));
+        QByteArray jpeg;
+        QString raison;
+        if (!EncoderJpegQualite90(Paysage(saison), jpeg, &raison) ||
+            EcritureAtomique::ecrire(chemin, jpeg, &raison) != EcritureAtomique::Resultat::Ecrit) {
+            *erreur = chemin + QStringLiteral(" : ") + raison;
+            return {};
+        }
+        chemins << chemin;
+    }
+    return chemins;
 }

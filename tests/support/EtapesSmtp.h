@@ -22,5 +22,6 @@ public:
     static QList<Etape> envoyer(TSmtpCli &client, int attenteMs = 10000);
 
     // Une requête et son code de fin ; rien si elle n'a pas pu partir ou n'a pas fini à temps.
-    static std::optional<quint16> executer(TSmtpCli &client, bool (TSmtpCli::*requete)(), int attenteMs);
+    static std::optional<quint16> executer(TSmtpCli &client, bool (TSmtpCli::*requete)(),
+                                           int attenteMs = 10000);
 };

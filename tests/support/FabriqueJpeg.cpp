@@ -1,8 +1,6 @@
 #include "support/FabriqueJpeg.h"
 
-#include <QFile>
 #include <QMap>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -485,10 +483,6 @@ QByteArray FabriqueJpeg::ScinderProfil(const QByteArray &jpeg, int morceaux) {
     return RemplacerProfil(jpeg, ProfilIcc(jpeg), morceaux);
 }
 
-QByteArray FabriqueJpeg::TronquerProfil(const QByteArray &jpeg, int octets) {
-    return RemplacerProfil(jpeg, ProfilIcc(jpeg).left(octets), 1);
-}
-
 QByteArray FabriqueJpeg::RetirerMorceauProfil(const QByteArray &jpeg, int rang) {
     for (const Segment &s : SegmentsEnTete(jpeg))
         if (EstMorceauIcc(jpeg, s) && static_cast<unsigned char>(jpeg[s.debut + 16]) == rang)
@@ -608,14 +602,4 @@ QImage FabriqueJpeg::ImageTexturee(int largeur, int hauteur, quint32 graine) {
             }
     }
     return image;
-}
-
-bool FabriqueJpeg::Ecrire(const QString &chemin, const QByteArray &octets) {
-    QSaveFile f(chemin);
-    return f.open(QIODevice::WriteOnly) && f.write(octets) == octets.size() && f.commit();
-}
-
-QByteArray FabriqueJpeg::Lire(const QString &chemin) {
-    QFile f(chemin);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }

@@ -65,8 +65,6 @@ public:
     static QByteArray AvecProfil(const QByteArray &jpeg, const QByteArray &profil, int morceaux = 1);
     // Le profil ICC du fichier réparti sur `morceaux` segments APP2 à la place du ou des siens.
     static QByteArray ScinderProfil(const QByteArray &jpeg, int morceaux);
-    // Le profil ICC du fichier remplacé par ses `octets` premiers octets (numérotation intacte).
-    static QByteArray TronquerProfil(const QByteArray &jpeg, int octets);
     // Le segment APP2 de rang `rang` (à partir de 1) du profil retiré.
     static QByteArray RetirerMorceauProfil(const QByteArray &jpeg, int rang);
 
@@ -77,7 +75,4 @@ public:
     // plus petit, pour les graines du fuzz).
     static QByteArray ProgressifEconome(int largeur, int hauteur, int composantes, int passes,
                                         bool couvrante = true);
-
-    static bool Ecrire(const QString &chemin, const QByteArray &octets);
-    static QByteArray Lire(const QString &chemin);
 };

@@ -42,7 +42,6 @@ public:
     // Tue net le serveur et toutes ses sessions (SIGKILL, par leurs PID), transfert en cours
     // compris : le client voit ses connexions coupées comme par une panne du serveur.
     void tuer();
-    void arreter() { tuer(); }
     // Fige le serveur et ses sessions (SIGSTOP), ou les relance (SIGCONT) : un serveur bloqué qui
     // garde ses connexions ouvertes sans plus rien lire ni répondre.
     void suspendre(bool fige);

@@ -4,6 +4,7 @@
 #include "builder/ConstructionTetravue.h"
 #include "platform/OperationsShell.h"
 #include "support/FabriqueJpeg.h"
+#include "support/FichiersTest.h"
 
 #include <QDir>
 #include <algorithm>
@@ -15,7 +16,8 @@ QColor TetravueDeTest::couleur(int photo) {
 }
 
 QString TetravueDeTest::creer(const QString &dossier, const std::array<QSize, 4> &tailles,
-                              bool sansSeparateurs, bool adapterLargeur, QString *erreur) {
+                              bool sansSeparateurs, bool adapterLargeur, QString *erreur,
+                              const Image &image) {
     EntreeTetravue entree;
     entree.inscription.numeroAdherent = QStringLiteral("01-2345-6789");
     entree.inscription.titre = QStringLiteral("Saisons");
@@ -24,11 +26,20 @@ QString TetravueDeTest::creer(const QString &dossier, const std::array<QSize, 4>
     entree.dossierTravail = dossier + QStringLiteral("/travail/");
     QDir().mkpath(entree.dossierTravail);
     for (int i = 0; i < 4; ++i) {
-        QImage unie(tailles[size_t(i)], QImage::Format_RGB32);
-        unie.fill(couleur(i));
+        QImage photo;
+        if (image) {
+            photo = image(i, tailles[size_t(i)]);
+        } else {
+            photo = QImage(tailles[size_t(i)], QImage::Format_RGB32);
+            photo.fill(couleur(i));
+        }
         const QString chemin = dossier + QStringLiteral("/photo_%1.jpg").arg(QChar(u'A' + i));
-        if (!FabriqueJpeg::Ecrire(chemin, FabriqueJpeg::Encoder(unie)) ||
-            !ChargerApercu(chemin, entree.inscription.emplacements[size_t(i)].apercu, erreur))
+        if (!FichiersTest::ecrireTout(chemin, FabriqueJpeg::Encoder(photo))) {
+            if (erreur)
+                *erreur = QStringLiteral("écriture de %1 impossible").arg(chemin);
+            return QString();
+        }
+        if (!ChargerApercu(chemin, entree.inscription.emplacements[size_t(i)].apercu, erreur))
             return QString();
         entree.inscription.emplacements[size_t(i)].source = chemin;
     }
