@@ -337,11 +337,9 @@ void EnvoiInscription::surFinFTP(bool reussi) {
                 nettoyer();
             return;
         }
-        // Un serveur qui ne connaît pas SIZE n'empêche pas la réussite ; une taille fausse, si.
-        if (reussi && m_session->tailleDistante() != m_taille) {
-            echecEnvoi(QStringLiteral("Le fichier %1 fait %2 octets sur le serveur au lieu de %3.")
-                           .arg(nomTemporaire(), QString::number(m_session->tailleDistante()),
-                                QString::number(m_taille)));
+        if (const QString faute = m_session->fauteTailleEnvoi(reussi, nomTemporaire(), m_taille);
+            !faute.isEmpty()) {
+            echecEnvoi(faute);
             return;
         }
         // Désormais le nouveau paquet remplace l'ancien : plus d'annulation possible.
@@ -495,7 +493,7 @@ void EnvoiInscription::conclureEchec() {
                   m_annule ? TexteAnnulationDemandee : m_detailEchec);
 }
 
-void EnvoiInscription::surBlocEnvoye(qint64, qint64 total, qint64 mesureMs) {
+void EnvoiInscription::surBlocEnvoye(qint64 total, qint64 mesureMs) {
     m_envoyes = total;
     emit progression(TClientFTP::Pourcentage(total, m_taille), TClientFTP::Vitesse(total, mesureMs), total,
                      m_taille);

@@ -193,7 +193,7 @@ private:
     void setAnnulable(bool annulable);
     void annoncer(const QString &texte);
     void surFinFTP(bool reussi);
-    void surBlocEnvoye(qint64 taille, qint64 total, qint64 mesureMs);
+    void surBlocEnvoye(qint64 total, qint64 mesureMs);
     void envoyerPaquet();
     void controlerTaille();
     void renommer(Etape etape);
