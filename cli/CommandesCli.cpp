@@ -144,6 +144,13 @@ std::optional<int> lireLigne(const QStringList &arguments, const QStringList &op
     return std::nullopt;
 }
 
+// Une commande qui ne prend aucun argument positionnel refuse le premier venu.
+std::optional<int> aucunArgument(const LigneCommande &ligne, const QString &aide, Sorties &s) {
+    if (ligne.positionnels.isEmpty())
+        return std::nullopt;
+    return s.usage(QStringLiteral("Argument inattendu : %1").arg(ligne.positionnels.constFirst()), aide);
+}
+
 // Dossier de travail : celui de --dossier, sinon celui de l'outil sous les Documents.
 std::optional<QString> dossierTravail(const LigneCommande &ligne, const OperationsShell &shell, bool creer,
                                       QString *erreur) {
@@ -362,54 +369,65 @@ int exporter(const QStringList &arguments, Sorties &s, const OperationsShell &sh
     return Succes;
 }
 
+// Le paquet de l'inscription, l'état de l'emballage imprimé au fur et à mesure ; sans paquet, l'échec
+// est déjà écrit (`siVide` quand le dossier de travail est vide).
+std::optional<PaquetZip::Resultat> emballer(const QString &travail, const Inscription &inscription,
+                                            const QString &siVide, Sorties &s) {
+    PaquetZip::Resultat r = PaquetZip::Construire(travail, inscription, [&](const QString &texte) {
+        if (!texte.isEmpty())
+            s.sortie << texte.trimmed() << Qt::endl;
+    });
+    switch (r.issue) {
+    case PaquetZip::Issue::Erreur:
+        s.echec(r.erreur);
+        return std::nullopt;
+    case PaquetZip::Issue::AucunPaquet:
+        s.echec(siVide);
+        return std::nullopt;
+    case PaquetZip::Issue::Construit:
+        break;
+    }
+    return r;
+}
+
 int paquet(const QStringList &arguments, Sorties &s, const OperationsShell &shell) {
     LigneCommande ligne;
     if (const std::optional<int> fin =
             lireLigne(arguments, {QStringLiteral("dossier")}, {}, UsagePaquet, s, ligne))
         return *fin;
-    if (!ligne.positionnels.isEmpty())
-        return s.usage(QStringLiteral("Argument inattendu : %1").arg(ligne.positionnels.constFirst()),
-                       UsagePaquet);
+    if (const std::optional<int> fin = aucunArgument(ligne, UsagePaquet, s))
+        return *fin;
 
     QString travail;
     int code = Echec;
     const std::optional<DerniereInscription> d = derniere(ligne, s, shell, &travail, &code);
     if (!d)
         return code;
-    const PaquetZip::Resultat r = PaquetZip::Construire(travail, d->inscription, [&](const QString &texte) {
-        if (!texte.isEmpty())
-            s.sortie << texte.trimmed() << Qt::endl;
-    });
-    switch (r.issue) {
-    case PaquetZip::Issue::Erreur:
-        return s.echec(r.erreur);
-    case PaquetZip::Issue::AucunPaquet:
-        return s.echec(QStringLiteral("Le dossier de travail est vide : aucun paquet n'a été créé."));
-    case PaquetZip::Issue::Construit:
-        break;
-    }
-    s.sortie << QStringLiteral("Paquet créé : ") << QDir::toNativeSeparators(r.cheminPaquet) << Qt::endl;
-    for (const QString &f : r.fichiersAjoutes)
+    const std::optional<PaquetZip::Resultat> r =
+        emballer(travail, d->inscription,
+                 QStringLiteral("Le dossier de travail est vide : aucun paquet n'a été créé."), s);
+    if (!r)
+        return Echec;
+    s.sortie << QStringLiteral("Paquet créé : ") << QDir::toNativeSeparators(r->cheminPaquet) << Qt::endl;
+    for (const QString &f : r->fichiersAjoutes)
         s.sortie << QStringLiteral("  ") << QFileInfo(f).fileName() << Qt::endl;
-    for (const QString &f : r.entreesIgnorees)
+    for (const QString &f : r->entreesIgnorees)
         s.erreur << QStringLiteral("Sous-dossier laissé hors du paquet : ") << QDir::toNativeSeparators(f)
                  << Qt::endl;
     return Succes;
 }
 
-// Ligne d'avancement d'un envoi : en place sur un terminal (pourcentage et débit moyen depuis le
-// premier bloc), sinon une ligne par quart du paquet.
+// Ligne d'avancement d'un envoi : en place sur un terminal (pourcentage et débit moyen mesuré par
+// l'envoi), sinon une ligne par quart du paquet.
 class LigneAvancement {
 public:
     LigneAvancement(QTextStream &sortie, bool terminal)
         : m_sortie(sortie)
         , m_terminal(terminal) {}
 
-    void montrer(quint32 pourcentage, qint64 envoyes) {
-        if (!m_debut.isValid())
-            m_debut.start();
-        const qint64 ms = qMax<qint64>(1, m_debut.elapsed());
-        const long double debit = static_cast<long double>(envoyes) / static_cast<long double>(ms) / 1000.0L;
+    // `vitesse` en octets par seconde.
+    void montrer(quint32 pourcentage, quint32 vitesse) {
+        const long double debit = static_cast<long double>(vitesse) / 1000000.0L;
         const QString texte =
             QStringLiteral("  %1 %  %2 Mo/s").arg(pourcentage, 3).arg(FormaterDecimal(debit, 1));
         if (m_terminal) {
@@ -436,14 +454,14 @@ private:
     bool m_terminal;
     bool m_enPlace = false;
     quint32 m_quartsMontres = 0;
-    QElapsedTimer m_debut;
     QElapsedTimer m_dernierAffichage;
 };
 
 // Journal des envois : Documents/Tetravue/envois.txt, quel que soit le dossier de travail.
 QString journalEnvois(const OperationsShell &shell) {
     const QString documents = shell.dossierDocuments();
-    return documents.isEmpty() ? QString() : documents + QStringLiteral("/Tetravue/envois.txt");
+    return SessionTetravue::JournalEnvois(documents.isEmpty() ? QString()
+                                                              : documents + QStringLiteral("/Tetravue"));
 }
 
 // L'avis seul, pour le dernier Tetravue déjà envoyé au national.
@@ -472,9 +490,8 @@ int envoyer(const QStringList &arguments, Sorties &s, const OperationsShell &she
             lireLigne(arguments, {QStringLiteral("dossier"), QStringLiteral("deploiement")},
                       {QStringLiteral("regionaux"), QStringLiteral("avis-seul")}, UsageEnvoyer, s, ligne))
         return *fin;
-    if (!ligne.positionnels.isEmpty())
-        return s.usage(QStringLiteral("Argument inattendu : %1").arg(ligne.positionnels.constFirst()),
-                       UsageEnvoyer);
+    if (const std::optional<int> fin = aucunArgument(ligne, UsageEnvoyer, s))
+        return *fin;
     const bool avisSeul = ligne.drapeaux.contains(QStringLiteral("avis-seul"));
     if (avisSeul && ligne.drapeaux.contains(QStringLiteral("regionaux")))
         return s.usage(QStringLiteral("L'avis par courriel ne concerne que le national : --avis-seul et "
@@ -502,34 +519,27 @@ int envoyer(const QStringList &arguments, Sorties &s, const OperationsShell &she
 
     EnvoiInscription envoi(constantes);
     envoi.setJournal(journalEnvois(shell));
+    const bool national = region == EnvoiInscription::CodeNational;
+    const QString dossierRegion = EnvoiInscription::CheminRegion(region);
     if (avisSeul) {
-        if (region != QStringLiteral("00"))
-            return s.echec(QStringLiteral("Le dernier Tetravue créé est régional (dossier /UR%1) : il n'y a "
+        if (!national)
+            return s.echec(QStringLiteral("Le dernier Tetravue créé est régional (dossier %1) : il n'y a "
                                           "pas d'avis par courriel à envoyer.")
-                               .arg(region));
+                               .arg(dossierRegion));
         return renvoyerAvis(envoi, inscription, s);
     }
-    s.sortie << (region == QStringLiteral("00")
-                     ? QStringLiteral("Concours national : envoi dans /UR00.")
-                     : QStringLiteral("Concours régional : envoi dans /UR%1.").arg(region))
+    s.sortie << (national ? QStringLiteral("Concours national : envoi dans %1.")
+                          : QStringLiteral("Concours régional : envoi dans %1."))
+                    .arg(dossierRegion)
              << Qt::endl;
 
-    const PaquetZip::Resultat paquet =
-        EnvoiInscription::PreparerPaquet(travail, inscription, [&](const QString &texte) {
-            if (!texte.isEmpty())
-                s.sortie << texte.trimmed() << Qt::endl;
-        });
-    switch (paquet.issue) {
-    case PaquetZip::Issue::Erreur:
-        return s.echec(paquet.erreur);
-    case PaquetZip::Issue::AucunPaquet:
-        return s.echec(QStringLiteral("Le dossier de travail est vide : aucun paquet à envoyer."));
-    case PaquetZip::Issue::Construit:
-        break;
-    }
-    s.sortie << QStringLiteral("Paquet : ") << QDir::toNativeSeparators(paquet.cheminPaquet)
+    const std::optional<PaquetZip::Resultat> paquet = emballer(
+        travail, inscription, QStringLiteral("Le dossier de travail est vide : aucun paquet à envoyer."), s);
+    if (!paquet)
+        return Echec;
+    s.sortie << QStringLiteral("Paquet : ") << QDir::toNativeSeparators(paquet->cheminPaquet)
              << QStringLiteral(" (")
-             << FormaterDecimal(static_cast<long double>(QFileInfo(paquet.cheminPaquet).size()) / 1000000.0L,
+             << FormaterDecimal(static_cast<long double>(QFileInfo(paquet->cheminPaquet).size()) / 1000000.0L,
                                 1)
              << QStringLiteral(" Moctets)") << Qt::endl;
 
@@ -553,14 +563,10 @@ int envoyer(const QStringList &arguments, Sorties &s, const OperationsShell &she
                              s.sortie << texte << Qt::endl;
                          }
                      });
-    QObject::connect(
-        &envoi, &EnvoiInscription::progression, &envoi,
-        [&](quint32 pourcentage, quint32, qint64 envoyes) { avancement.montrer(pourcentage, envoyes); });
-    QString derniereLegende;
+    QObject::connect(&envoi, &EnvoiInscription::progression, &envoi,
+                     [&](quint32 pourcentage, quint32 vitesse) { avancement.montrer(pourcentage, vitesse); });
+    // L'envoi ne répète jamais une légende de suite.
     QObject::connect(&envoi, &EnvoiInscription::legende, &envoi, [&](const QString &texte) {
-        if (texte == derniereLegende)
-            return;
-        derniereLegende = texte;
         avancement.finir();
         s.sortie << texte << Qt::endl;
     });
@@ -570,8 +576,8 @@ int envoyer(const QStringList &arguments, Sorties &s, const OperationsShell &she
         envoi.fermer();
     });
     QObject::connect(&envoi, &EnvoiInscription::termine, &boucle, &QEventLoop::quit);
-    if (!envoi.demarrer(inscription, paquet.cheminPaquet, region))
-        return s.echec(QStringLiteral("L'envoi n'a pas pu commencer."));
+    // Un objet neuf démarre toujours ; la suite vient par ses signaux.
+    envoi.demarrer(inscription, paquet->cheminPaquet, region);
     boucle.exec();
     avancement.finir();
 

@@ -18,8 +18,6 @@ public:
     InterruptionConsole(const InterruptionConsole &) = delete;
     InterruptionConsole &operator=(const InterruptionConsole &) = delete;
 
-    bool recu() const { return m_recu; }
-
 signals:
     void interrompu();
 

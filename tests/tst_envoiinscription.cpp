@@ -56,7 +56,7 @@ struct Releve {
         QObject::connect(&envoi, &EnvoiInscription::etatConnexion, &envoi,
                          [this](EnvoiInscription::Connexion, const QString &texte) { etats << texte; });
         QObject::connect(&envoi, &EnvoiInscription::progression, &envoi,
-                         [this](quint32 p, quint32, qint64, qint64) { pourcentages << p; });
+                         [this](quint32 p, quint32, qint64) { pourcentages << p; });
         QObject::connect(&envoi, &EnvoiInscription::legende, &envoi,
                          [this](const QString &texte) { legendes << texte; });
         QObject::connect(&envoi, &EnvoiInscription::verdictAvis, &envoi,

@@ -216,7 +216,7 @@ void TestEnvoiServeurs::envois() {
     // ce qu'il a écrit, plus ce que son système garde pour lui avant qu'il le lise.
     qint64 avanceMax = 0;
     QStringList suite;
-    connect(&envoi, &EnvoiInscription::progression, &envoi, [&](quint32 p, quint32, qint64 envoyes, qint64) {
+    connect(&envoi, &EnvoiInscription::progression, &envoi, [&](quint32 p, quint32, qint64 envoyes) {
         const qint64 recu = qMax<qint64>(0, FichiersTest::taille(serveur.cheminLocal(temporaire))) +
                             enAttenteDeLecture(serveur.processus());
         avanceMax = qMax(avanceMax, envoyes - recu);

@@ -73,8 +73,7 @@ EcrivainZip::EcrivainZip(const QString &cheminArchive)
     : EcrivainZip(cheminArchive, Limites{}) {}
 
 EcrivainZip::EcrivainZip(const QString &cheminArchive, const Limites &limites)
-    : m_cheminArchive(cheminArchive)
-    , m_limites(limites)
+    : m_limites(limites)
     , m_ecriture(cheminArchive) {}
 
 EcrivainZip::~EcrivainZip() {
@@ -83,7 +82,7 @@ EcrivainZip::~EcrivainZip() {
 }
 
 QString EcrivainZip::nomAffiche() const {
-    return entreGuillemets(m_cheminArchive);
+    return entreGuillemets(m_ecriture.chemin());
 }
 
 bool EcrivainZip::echouer(const QString &message, QString *erreur) {

@@ -48,7 +48,6 @@ public:
 
     bool utilisable() const { return m_etat == Etat::Ouverte; }
     int nombreEntrees() const { return int(m_entrees.size()); }
-    const QString &cheminArchive() const { return m_cheminArchive; }
 
 private:
     enum class Etat { Fermee, Ouverte, Terminee, EnEchec };
@@ -66,7 +65,6 @@ private:
     bool ecrire(const char *donnees, qint64 taille, QString *erreur);
     QString nomAffiche() const;
 
-    QString m_cheminArchive;
     Limites m_limites;
     EcritureAtomique m_ecriture;
     QList<EntreeCentrale> m_entrees;

@@ -112,7 +112,7 @@ EnvoiInscription::~EnvoiInscription() {
 }
 
 QString EnvoiInscription::MessageReussite(const QString &codeRegion) {
-    const QString lieu = codeRegion == QStringLiteral("00")
+    const QString lieu = codeRegion == CodeNational
                              ? QStringLiteral("le site des concours nationaux ")
                              : QStringLiteral("le site des concours de l'UR") + codeRegion + QLatin1Char(' ');
     return QStringLiteral(
@@ -154,8 +154,6 @@ void EnvoiInscription::ReglerClientAvis(TSmtpCli &client) {
     client.setSocketFamily(sfIPv4);
     client.setLocalAddr(QStringLiteral("0.0.0.0"));
     client.setLocalAddr6(QStringLiteral("::"));
-    client.setPort(QStringLiteral("smtp"));
-    client.setAuthType(smtpAuthAutoSelect);
 }
 
 void EnvoiInscription::PreparerAvis(TSmtpCli &client, const ConstantesDeploiement &constantes,
@@ -176,15 +174,8 @@ void EnvoiInscription::PreparerAvis(TSmtpCli &client, const ConstantesDeploiemen
     client.setAuthType(!constantes.smtpCompte.isEmpty() && !constantes.smtpMotDePasse.isEmpty()
                            ? smtpAuthAutoSelect
                            : smtpAuthNone);
-    client.setConfirmReceipt(false);
     client.setRcptName({});
     client.RcptNameAdd(constantes.destinataire, QString(), constantes.copieCachee);
-}
-
-PaquetZip::Resultat EnvoiInscription::PreparerPaquet(const QString &dossierTravail,
-                                                     const Inscription &inscription,
-                                                     const PaquetZip::Progression &progression) {
-    return PaquetZip::Construire(dossierTravail, inscription, progression);
 }
 
 // Seul endroit où l'étape change.
@@ -282,7 +273,6 @@ void EnvoiInscription::surDelaiAnnulation() {
 }
 
 void EnvoiInscription::surFinFTP(bool reussi) {
-    const bool annulationEchue = m_annule && !m_delaiAnnulation.isActive();
     switch (m_etape) {
     case Etape::Connexion:
         if (m_annule) {
@@ -299,7 +289,7 @@ void EnvoiInscription::surFinFTP(bool reussi) {
         emit etatConnexion(Connexion::Etablie, TexteConnecte);
         changerEtape(Etape::DossierRegion);
         // Le dossier de la région n'est jamais créé : le serveur doit l'offrir.
-        if (!m_session->changerRepertoire(QStringLiteral("/UR") + m_codeRegion))
+        if (!m_session->changerRepertoire(CheminRegion(m_codeRegion)))
             rendreVerdict(Verdict::Issue::DossierInaccessible, m_session->derniereErreur());
         return;
     case Etape::DossierRegion:
@@ -317,10 +307,7 @@ void EnvoiInscription::surFinFTP(bool reussi) {
         m_paquet.close();
         m_temporairePossible = m_session->fichierPeutExister();
         if (m_annule) {
-            if (annulationEchue)
-                conclureEchec();
-            else
-                nettoyer();
+            finirAnnulation();
             return;
         }
         if (!reussi) {
@@ -331,17 +318,12 @@ void EnvoiInscription::surFinFTP(bool reussi) {
         return;
     case Etape::ControleTaille:
         if (m_annule) {
-            if (annulationEchue)
-                conclureEchec();
-            else
-                nettoyer();
+            finirAnnulation();
             return;
         }
-        // Un serveur qui ne connaît pas SIZE n'empêche pas la réussite ; une taille fausse, si.
-        if (reussi && m_session->tailleDistante() != m_taille) {
-            echecEnvoi(QStringLiteral("Le fichier %1 fait %2 octets sur le serveur au lieu de %3.")
-                           .arg(nomTemporaire(), QString::number(m_session->tailleDistante()),
-                                QString::number(m_taille)));
+        if (const QString faute = m_session->fauteTailleEnvoi(reussi, nomTemporaire(), m_taille);
+            !faute.isEmpty()) {
+            echecEnvoi(faute);
             return;
         }
         // Désormais le nouveau paquet remplace l'ancien : plus d'annulation possible.
@@ -425,22 +407,19 @@ void EnvoiInscription::surFinFTP(bool reussi) {
 void EnvoiInscription::envoyerPaquet() {
     m_paquet.setFileName(m_cheminPaquet);
     // Le paquet d'abord : sans lui, rien ne doit être créé sur le serveur.
-    if (QFileInfo(m_cheminPaquet).isDir() || !m_paquet.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        rendreVerdict(Verdict::Issue::EnvoiImpossible,
-                      QStringLiteral("Impossible de lire le paquet %1.").arg(m_cheminPaquet));
-        return;
-    }
-    m_taille = m_paquet.size();
+    const bool ouvert =
+        !QFileInfo(m_cheminPaquet).isDir() && m_paquet.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    if (ouvert)
+        m_taille = m_paquet.size();
     // L'empreinte du journal est celle de ce qui part.
     QCryptographicHash empreinte(QCryptographicHash::Sha256);
-    if (!empreinte.addData(&m_paquet) || !m_paquet.seek(0)) {
+    if (!ouvert || !empreinte.addData(&m_paquet) || !m_paquet.seek(0)) {
         m_paquet.close();
         rendreVerdict(Verdict::Issue::EnvoiImpossible,
                       QStringLiteral("Impossible de lire le paquet %1.").arg(m_cheminPaquet));
         return;
     }
     m_empreinte = empreinte.result().toHex();
-    m_envoyes = 0;
     changerEtape(Etape::Envoi);
     // Un nom temporaire : le nom final n'est jamais celui d'un fichier incomplet.
     if (!m_session->envoyer(&m_paquet, nomTemporaire())) {
@@ -465,7 +444,7 @@ void EnvoiInscription::renommer(Etape etape) {
 // Le paquet est sous son nom final : l'avis pour le national, sinon le verdict.
 void EnvoiInscription::envoiTermine() {
     m_temporairePossible = false;
-    if (m_codeRegion == QStringLiteral("00")) {
+    if (m_codeRegion == CodeNational) {
         changerEtape(Etape::Avis);
         annoncer(LegendeAvis);
         EnvoyerMail();
@@ -490,15 +469,22 @@ void EnvoiInscription::nettoyer() {
         conclureEchec();
 }
 
+// Annulé pendant l'envoi ou son contrôle : le fichier temporaire est supprimé, sauf quand le délai de
+// l'annulation est déjà passé.
+void EnvoiInscription::finirAnnulation() {
+    if (m_delaiAnnulation.isActive())
+        nettoyer();
+    else
+        conclureEchec();
+}
+
 void EnvoiInscription::conclureEchec() {
     rendreVerdict(m_annule ? Verdict::Issue::Annule : Verdict::Issue::EnvoiImpossible,
                   m_annule ? TexteAnnulationDemandee : m_detailEchec);
 }
 
-void EnvoiInscription::surBlocEnvoye(qint64, qint64 total, qint64 mesureMs) {
-    m_envoyes = total;
-    emit progression(TClientFTP::Pourcentage(total, m_taille), TClientFTP::Vitesse(total, mesureMs), total,
-                     m_taille);
+void EnvoiInscription::surBlocEnvoye(qint64 total, qint64 mesureMs) {
+    emit progression(TClientFTP::Pourcentage(total, m_taille), TClientFTP::Vitesse(total, mesureMs), total);
     // Tout est reçu : reste la confirmation du serveur, qui peut prendre un moment.
     if (total >= m_taille)
         annoncer(LegendeVerification);
@@ -510,7 +496,7 @@ void EnvoiInscription::rendreVerdict(Verdict::Issue issue, const QString &detail
     setAnnulable(false);
     m_verdict.issue = issue;
     m_verdict.detail = detail;
-    m_verdict.avisDemande = m_codeRegion == QStringLiteral("00") && m_verdict.surLeServeur();
+    m_verdict.avisDemande = m_codeRegion == CodeNational && m_verdict.surLeServeur();
     m_verdict.temporaireRestant = m_temporairePossible;
     switch (issue) {
     case Verdict::Issue::Transfere:
@@ -557,7 +543,7 @@ void EnvoiInscription::noterAuJournal() {
     JournalEnvois::Entree entree;
     entree.date = QDateTime::currentDateTime();
     entree.cle = m_inscription.cleAdherent();
-    entree.dossier = QStringLiteral("/UR") + m_codeRegion;
+    entree.dossier = CheminRegion(m_codeRegion);
     entree.taille = m_taille;
     entree.sha256 = m_empreinte;
     const auto avecDetail = [](const QString &quoi, const QString &detail) {
@@ -573,8 +559,8 @@ void EnvoiInscription::noterAuJournal() {
     if (m_verdict.temporaireRestant)
         entree.envoi += QStringLiteral(", fichier temporaire resté sur le serveur");
     if (!m_verdict.avisDemande)
-        entree.avis = m_codeRegion == QStringLiteral("00") ? QStringLiteral("non envoyé")
-                                                           : QStringLiteral("sans objet (régional)");
+        entree.avis = m_codeRegion == CodeNational ? QStringLiteral("non envoyé")
+                                                   : QStringLiteral("sans objet (régional)");
     else if (m_verdict.avis.accepte())
         entree.avis = QStringLiteral("remis");
     else
@@ -670,7 +656,7 @@ void EnvoiInscription::finirAvis(VerdictAvis::Issue issue, const QString &detail
     }
     // L'avis seul, pour un paquet déjà sur le serveur : il a aussi sa ligne au journal.
     if (m_etape == Etape::Pret) {
-        m_codeRegion = QStringLiteral("00");
+        m_codeRegion = CodeNational;
         m_avisRenvoye = true;
         m_verdict.issue =
             verdictDeLAvis.accepte() ? Verdict::Issue::Transfere : Verdict::Issue::TransfereSansAvis;
@@ -680,15 +666,14 @@ void EnvoiInscription::finirAvis(VerdictAvis::Issue issue, const QString &detail
     }
 }
 
-bool EnvoiInscription::lancer(bool requetePartie, TSmtpRequest requete) {
+void EnvoiInscription::lancer(bool requetePartie, TSmtpRequest requete) {
     if (requetePartie)
-        return true;
+        return;
     // Requête refusée avant tout envoi : aucun avis ne viendra, l'échange s'arrête là.
     m_mailRunning = false;
     const QString detail = SmtpCli1->ErrorMessage();
     SmtpCli1->Quit();
     finirAvis(issueDuRefus(requete), detail);
-    return false;
 }
 
 void EnvoiInscription::HtmlSmtpClientRequestDone(TSmtpCli *Sender, TSmtpRequest RqType, quint16 ErrorCode) {

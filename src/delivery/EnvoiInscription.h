@@ -135,6 +135,10 @@ public:
     explicit EnvoiInscription(const ConstantesDeploiement &constantes, QObject *parent = nullptr);
     ~EnvoiInscription() override;
 
+    // Le code de région du national, tel que l'inscription le donne.
+    inline static const QString CodeNational = Inscription::CodeRegion(true, QString());
+    // Le dossier de la région sur le serveur : « /UR » + code.
+    static QString CheminRegion(const QString &codeRegion) { return QStringLiteral("/UR") + codeRegion; }
     // Le message de réussite, selon la région.
     static QString MessageReussite(const QString &codeRegion);
     // Le message d'un paquet arrivé dont l'avis n'est pas parti.
@@ -147,13 +151,8 @@ public:
     static void PreparerAvis(TSmtpCli &client, const ConstantesDeploiement &constantes,
                              const Inscription &inscription);
 
-    // Le paquet de l'inscription dans le dossier de travail, avec les textes d'état de l'emballage.
-    static PaquetZip::Resultat PreparerPaquet(const QString &dossierTravail, const Inscription &inscription,
-                                              const PaquetZip::Progression &progression = {});
-
     // Journal des envois où chaque tentative ajoute sa ligne ; vide : aucun journal.
     void setJournal(const QString &chemin) { m_journal = chemin; }
-    QString journal() const { return m_journal; }
 
     // Lance l'envoi du paquet ; faux quand un envoi a déjà été lancé par cet objet. Un numéro
     // d'adhérent mal formé n'est jamais envoyé : le verdict le dit.
@@ -161,7 +160,6 @@ public:
     // Arrête la connexion ou l'envoi ; faux quand il n'y a plus rien à annuler (le paquet prend déjà
     // son nom final, ou le verdict est rendu).
     bool annuler();
-    bool annulable() const { return m_annulable; }
     // Après un verdict « transféré sans avis » : renvoie l'avis, puis rend un nouveau verdict.
     bool renvoyerAvis();
     // Après le verdict : ferme la connexion FTP, puis termine().
@@ -179,7 +177,7 @@ public:
 signals:
     void etatConnexion(EnvoiInscription::Connexion etat, const QString &texte);
     // À chaque bloc de 4096 octets pris par le réseau : pourcentage, débit moyen (octets/s).
-    void progression(quint32 pourcentage, quint32 vitesse, qint64 envoyes, qint64 taille);
+    void progression(quint32 pourcentage, quint32 vitesse, qint64 envoyes);
     // Ce qui se passe quand la progression ne dit plus rien (vérification, avis, annulation).
     void legende(const QString &texte);
     // L'envoi peut, ou ne peut plus, être annulé.
@@ -193,7 +191,8 @@ private:
     void setAnnulable(bool annulable);
     void annoncer(const QString &texte);
     void surFinFTP(bool reussi);
-    void surBlocEnvoye(qint64 taille, qint64 total, qint64 mesureMs);
+    void finirAnnulation();
+    void surBlocEnvoye(qint64 total, qint64 mesureMs);
     void envoyerPaquet();
     void controlerTaille();
     void renommer(Etape etape);
@@ -211,7 +210,7 @@ private:
 
     void EnvoyerMail();
     void finirAvis(VerdictAvis::Issue issue, const QString &detail);
-    bool lancer(bool requetePartie, TSmtpRequest requete);
+    void lancer(bool requetePartie, TSmtpRequest requete);
     void HtmlSmtpClientRequestDone(TSmtpCli *Sender, TSmtpRequest RqType, quint16 ErrorCode);
     void HtmlSmtpClientSessionConnected(TSmtpCli *Sender, quint16 ErrCode);
     void HtmlSmtpClientSessionClosed(TSmtpCli *Sender, quint16 ErrCode);
@@ -224,7 +223,6 @@ private:
     QFile m_paquet;
     qint64 m_taille = -1;
     QByteArray m_empreinte; // SHA-256 du paquet envoyé
-    qint64 m_envoyes = 0;
     Etape m_etape = Etape::Pret;
     bool m_connecte = false;
     bool m_annulable = false;

@@ -4,6 +4,12 @@
 
 #include <QDir>
 
+QString SessionTetravue::JournalEnvois(const QString &dossierSauvegarde) {
+    return dossierSauvegarde.isEmpty()
+               ? QString()
+               : DirUtils::IncludeTrailingPathDelimiter(dossierSauvegarde) + QStringLiteral("envois.txt");
+}
+
 bool SessionTetravue::preparerDossiers(const QString &dossierDocuments) {
     RepertoireSauvegardeDefaut =
         DirUtils::IncludeTrailingPathDelimiter(dossierDocuments + QStringLiteral("/Tetravue"));

@@ -27,11 +27,10 @@ public:
     bool preparerDossiers(const QString &dossierDocuments);
 
     // Journal des envois, à côté des inscriptions enregistrées : Documents/Tetravue/envois.txt.
-    QString journalEnvois() const {
-        return RepertoireSauvegardeDefaut.isEmpty()
-                   ? QString()
-                   : RepertoireSauvegardeDefaut + QStringLiteral("envois.txt");
-    }
+    QString journalEnvois() const { return JournalEnvois(RepertoireSauvegardeDefaut); }
+    // Le journal des envois d'un dossier d'enregistrement ; vide sans dossier. La ligne de commande
+    // le trouve ainsi sans préparer de session.
+    static QString JournalEnvois(const QString &dossierSauvegarde);
 
     // Garde commune à Créer, Exporter et Transférer : jamais de dossier de travail vide
     // (un motif relatif agirait sur le dossier courant). Faux avec un message en français.

@@ -1,11 +1,11 @@
 #include "ui/F_FTPZip.h"
 
 #include "builder/EchelleVignette.h"
+#include "files/DirUtils.h"
 #include "platform/Dialogues.h"
 #include "ui/widgets/VoyantLed.h"
 
 #include <QCloseEvent>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -41,10 +41,8 @@ TFen_FTPZip::TFen_FTPZip(QWidget *proprietaire, const QString &repertoireDestina
     });
     connect(m_envoi, &EnvoiInscription::termine, this, &TFen_FTPZip::finDuTransfert);
     // FormCreate : le fichier de liste vit dans le dossier de travail.
-    QString dossier = repertoireDestination;
-    if (!dossier.isEmpty() && !dossier.endsWith(QLatin1Char('/')))
-        dossier += QLatin1Char('/');
-    TEMP_FILE_NAME = dossier + QStringLiteral("FTPDIR.TXT");
+    TEMP_FILE_NAME =
+        DirUtils::IncludeTrailingPathDelimiter(repertoireDestination) + QStringLiteral("FTPDIR.TXT");
 }
 
 // Un échange encore en cours (l'avis après son délai) est coupé avec la fenêtre, sans autre avis.
@@ -62,7 +60,7 @@ void TFen_FTPZip::construireInterface() {
     p.setColor(QPalette::WindowText, Qt::white);
     setPalette(p);
 
-    Lb_Connexion = new QLabel(QStringLiteral("En attente de connexion"), this);
+    Lb_Connexion = new QLabel(EnvoiInscription::TexteDeconnecte, this);
     Lb_Connexion->setObjectName(QStringLiteral("Lb_Connexion"));
     Lb_Connexion->move(47, 17);
     Lb_Connexion->setMinimumWidth(200);
@@ -178,10 +176,7 @@ void TFen_FTPZip::TranferFTP() {
 void TFen_FTPZip::montrerEtatConnexion(EnvoiInscription::Connexion etat, const QString &texte) {
     switch (etat) {
     case EnvoiInscription::Connexion::EnCours:
-        Lb_Connexion->setText(texte);
-        Lb_Connexion->adjustSize();
-        Lb_Connexion->repaint();
-        return;
+        break;
     case EnvoiInscription::Connexion::Etablie:
         ClientFTP1Connecte();
         break;

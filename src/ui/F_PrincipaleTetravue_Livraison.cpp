@@ -1,8 +1,8 @@
 // Livraison de l'inscription : exportation vers un dossier et paquet de transfert.
 #include "ui/F_PrincipaleTetravue.h"
 
-#include "delivery/EnvoiInscription.h"
 #include "delivery/Exportation.h"
+#include "delivery/PaquetZip.h"
 #include "platform/Dialogues.h"
 
 #include <QApplication>
@@ -42,7 +42,7 @@ void TFen_PrincipaleZidideror::Bt_TransferZipClick() {
         if (sablier)
             QApplication::restoreOverrideCursor();
     });
-    const PaquetZip::Resultat paquet = EnvoiInscription::PreparerPaquet(
+    const PaquetZip::Resultat paquet = PaquetZip::Construire(
         m_session.RepertoireDestination, m_session.inscription, [this, &sablier](const QString &texte) {
             if (!texte.isEmpty() && !sablier) {
                 QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -22,8 +22,9 @@ QString enMs(int ms) {
     return QString::number(ms) + QStringLiteral(" ms");
 }
 
-const QString TexteNomRefuse =
-    QStringLiteral("Nom refusé : il contient un retour à la ligne ou un caractère nul.");
+const QString TextePasDeConnexion = QStringLiteral("Pas de connexion au serveur FTP.");
+const QString TexteOperationEnCours =
+    QStringLiteral("Une autre opération est en cours sur la connexion FTP.");
 
 // Au-delà, un serveur qui ne donne que des réponses préliminaires est tenu pour muet.
 constexpr int PreliminairesMax = 16;
@@ -96,13 +97,20 @@ void SessionFTP::changerAttente(Attente attente, int delaiMs) {
         m_delai.stop();
 }
 
-bool SessionFTP::debuterOperation(Operation operation) {
+bool SessionFTP::debuterOperation(Operation operation, std::initializer_list<QString> noms) {
+    // Les noms d'abord : rien ne doit partir si l'un d'eux est refusé.
+    for (const QString &nom : noms) {
+        if (!nomAcceptable(nom)) {
+            m_erreur = TexteNomRefuse;
+            return false;
+        }
+    }
     if (operation != Operation::Connexion && !estOuverte()) {
-        m_erreur = QStringLiteral("Pas de connexion au serveur FTP.");
+        m_erreur = TextePasDeConnexion;
         return false;
     }
     if (!estLibre()) {
-        m_erreur = QStringLiteral("Une autre opération est en cours sur la connexion FTP.");
+        m_erreur = TexteOperationEnCours;
         return false;
     }
     m_erreur.clear();
@@ -158,7 +166,7 @@ bool SessionFTP::envoyerCommande(const QString &verbe, const QString &argument, 
         return false;
     }
     if (!m_controle || m_controle->state() != QAbstractSocket::ConnectedState) {
-        m_erreur = QStringLiteral("Pas de connexion au serveur FTP.");
+        m_erreur = TextePasDeConnexion;
         return false;
     }
     const QString ligne = argument.isEmpty() ? verbe : verbe + QLatin1Char(' ') + argument;
@@ -234,9 +242,7 @@ void SessionFTP::surDeconnexionControle() {
     if (m_rompue)
         return;
     if (m_attente == Attente::Quit) {
-        m_rompue = true;
-        fermerDonnees();
-        finir(true);
+        finirQuit();
         return;
     }
     rompre(QStringLiteral("Le serveur FTP a fermé la connexion."));
@@ -311,10 +317,7 @@ void SessionFTP::traiterReponse(const ReponseFTP &reponse) {
         echouer(m_erreur);
         return;
     case Attente::Quit:
-        m_rompue = true;
-        fermerDonnees();
-        m_controle->abort();
-        finir(true);
+        finirQuit();
         return;
     case Attente::Aucune:
     case Attente::Connexion:
@@ -348,22 +351,24 @@ void SessionFTP::repondreConnexion(const ReponseFTP &reponse) {
         break;
     case Attente::Acct:
         break;
-    case Attente::Feat:
+    case Attente::Feat: {
         // Extensions : MLSD pour des listes sûres à lire, UTF8 pour les noms accentués.
+        bool utf8 = false;
         if (reponse.code == 211) {
             for (qsizetype i = 1; i + 1 < reponse.lignes.size(); ++i) {
                 const QString extension = reponse.lignes.at(i).trimmed().toUpper();
                 if (extension.startsWith(QLatin1String("MLST")))
                     m_mlsd = true;
                 else if (extension == QLatin1String("UTF8"))
-                    m_utf8 = true;
+                    utf8 = true;
             }
         }
-        if (m_utf8)
+        if (utf8)
             envoyerCommande(QStringLiteral("OPTS"), QStringLiteral("UTF8 ON"), Attente::Opts);
         else
             envoyerCommande(QStringLiteral("TYPE"), QStringLiteral("I"), Attente::Type);
         return;
+    }
     case Attente::Opts:
         // Tout passe en binaire ; certains serveurs refusent aussi SIZE en mode texte.
         envoyerCommande(QStringLiteral("TYPE"), QStringLiteral("I"), Attente::Type);
@@ -392,18 +397,22 @@ void SessionFTP::repondreConnexion(const ReponseFTP &reponse) {
 bool SessionFTP::quitter() {
     const QScopedValueRollback appel(m_dansAppel, true);
     if (!estLibre()) {
-        m_erreur = QStringLiteral("Une autre opération est en cours sur la connexion FTP.");
+        m_erreur = TexteOperationEnCours;
         return false;
     }
     m_operation = Operation::Quitter;
-    if (estOuverte() && envoyerCommande(QStringLiteral("QUIT"), QString(), Attente::Quit))
-        return true;
+    if (!estOuverte() || !envoyerCommande(QStringLiteral("QUIT"), QString(), Attente::Quit))
+        finirQuit();
+    return true;
+}
+
+// Fin d'un QUIT, répondu ou non : la session ne sert plus, et l'opération réussit toujours.
+void SessionFTP::finirQuit() {
     m_rompue = true;
     fermerDonnees();
     if (m_controle)
         m_controle->abort();
     finir(true);
-    return true;
 }
 
 // --- Commandes simples ---
@@ -418,11 +427,7 @@ void SessionFTP::commandeSimple(const QString &verbe, const QString &argument, A
 bool SessionFTP::commandeSurNom(const QString &verbe, const QString &nom, Attente attente,
                                 const QString &quoi) {
     const QScopedValueRollback appel(m_dansAppel, true);
-    if (!nomAcceptable(nom)) {
-        m_erreur = TexteNomRefuse;
-        return false;
-    }
-    if (!debuterOperation(Operation::Commande))
+    if (!debuterOperation(Operation::Commande, {nom}))
         return false;
     commandeSimple(verbe, nom, attente, quoi);
     return true;
@@ -458,12 +463,8 @@ bool SessionFTP::supprimerFichier(const QString &nom) {
 
 bool SessionFTP::renommer(const QString &ancien, const QString &nouveau) {
     const QScopedValueRollback appel(m_dansAppel, true);
-    // Les deux noms sont vérifiés avant RNFR : rien ne doit partir si l'un est refusé.
-    if (!nomAcceptable(ancien) || !nomAcceptable(nouveau)) {
-        m_erreur = TexteNomRefuse;
-        return false;
-    }
-    if (!debuterOperation(Operation::Renommage))
+    // Les deux noms sont vérifiés avant RNFR.
+    if (!debuterOperation(Operation::Renommage, {ancien, nouveau}))
         return false;
     m_nouveauNom = nouveau;
     m_cibleRefusee = false;
@@ -474,16 +475,19 @@ bool SessionFTP::renommer(const QString &ancien, const QString &nouveau) {
 
 bool SessionFTP::taille(const QString &nom) {
     const QScopedValueRollback appel(m_dansAppel, true);
-    if (!nomAcceptable(nom)) {
-        m_erreur = TexteNomRefuse;
-        return false;
-    }
-    if (!debuterOperation(Operation::Taille))
+    if (!debuterOperation(Operation::Taille, {nom}))
         return false;
     m_dernierCode = 0;
     m_nom = nom;
     commandeSimple(QStringLiteral("SIZE"), nom, Attente::Size, QString());
     return true;
+}
+
+QString SessionFTP::fauteTailleEnvoi(bool reussi, const QString &nom, qint64 attendue) const {
+    if (!reussi || m_taille == attendue)
+        return QString();
+    return QStringLiteral("Le fichier %1 fait %2 octets sur le serveur au lieu de %3.")
+        .arg(nom, QString::number(m_taille), QString::number(attendue));
 }
 
 void SessionFTP::repondreCommande(const ReponseFTP &reponse) {
@@ -545,11 +549,7 @@ void SessionFTP::repondreCommande(const ReponseFTP &reponse) {
 
 bool SessionFTP::lister(const QString &chemin, bool forcerList) {
     const QScopedValueRollback appel(m_dansAppel, true);
-    if (!nomAcceptable(chemin)) {
-        m_erreur = TexteNomRefuse;
-        return false;
-    }
-    if (!debuterOperation(Operation::Liste))
+    if (!debuterOperation(Operation::Liste, {chemin}))
         return false;
     m_entrees.clear();
     const bool mlsd = m_mlsd && !forcerList;
@@ -558,15 +558,11 @@ bool SessionFTP::lister(const QString &chemin, bool forcerList) {
 
 bool SessionFTP::envoyer(QIODevice *source, const QString &nom) {
     const QScopedValueRollback appel(m_dansAppel, true);
-    if (!nomAcceptable(nom)) {
-        m_erreur = TexteNomRefuse;
-        return false;
-    }
     if (!source || !source->isReadable()) {
         m_erreur = QStringLiteral("Aucun fichier à envoyer.");
         return false;
     }
-    if (!debuterOperation(Operation::Envoi))
+    if (!debuterOperation(Operation::Envoi, {nom}))
         return false;
     m_source = source;
     return ouvrirTransfert(QStringLiteral("STOR"), nom);
@@ -574,11 +570,7 @@ bool SessionFTP::envoyer(QIODevice *source, const QString &nom) {
 
 bool SessionFTP::recevoir(const QString &nom) {
     const QScopedValueRollback appel(m_dansAppel, true);
-    if (!nomAcceptable(nom)) {
-        m_erreur = TexteNomRefuse;
-        return false;
-    }
-    if (!debuterOperation(Operation::Reception))
+    if (!debuterOperation(Operation::Reception, {nom}))
         return false;
     return ouvrirTransfert(QStringLiteral("RETR"), nom);
 }
@@ -802,7 +794,7 @@ void SessionFTP::annoncerPris() {
             return;
         m_total += taille;
         qCDebug(lcFTP) << "bloc envoyé" << taille;
-        emit blocEnvoye(taille, m_total, qMax<qint64>(0, m_horloge.elapsed() - m_tempsLecture));
+        emit blocEnvoye(m_total, qMax<qint64>(0, m_horloge.elapsed() - m_tempsLecture));
         // Un gestionnaire du signal a pu abandonner l'envoi.
         if (!vivante || m_attente != Attente::Donnees || !m_donnees)
             return;
@@ -879,7 +871,6 @@ void SessionFTP::lireDonnees() {
     if (octets.isEmpty())
         return;
     m_delai.start(m_delais.donneesMs);
-    m_total += octets.size();
     if (m_operation == Operation::Liste) {
         if (m_liste.size() + octets.size() > TailleMaxListe) {
             interrompreTransfert(QStringLiteral("Liste du dossier trop longue."));
@@ -1005,11 +996,7 @@ void SessionFTP::surDelaiDepasse() {
                    .arg(m_hote, QString::number(m_port), enMs(m_delais.connexionMs)));
         return;
     case Attente::Quit:
-        m_rompue = true;
-        fermerDonnees();
-        if (m_controle)
-            m_controle->abort();
-        finir(true);
+        finirQuit();
         return;
     case Attente::OuvertureTransfert:
         // Un transfert abandonné garde la raison de son abandon.

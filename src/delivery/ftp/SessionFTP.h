@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <initializer_list>
 #include <optional>
 
 class QIODevice;
@@ -89,6 +90,8 @@ public:
 
     // Un nom qui porte CR, LF ou NUL injecterait une commande : il n'est jamais envoyé.
     static bool nomAcceptable(const QString &nom);
+    inline static const QString TexteNomRefuse =
+        QStringLiteral("Nom refusé : il contient un retour à la ligne ou un caractère nul.");
 
     // Connexion, accueil, USER/PASS (ACCT si demandé), FEAT, TYPE I.
     bool connecter(const QString &hote, quint16 port, const QString &utilisateur, const QString &motDePasse,
@@ -124,11 +127,9 @@ public:
 
     bool estOuverte() const;
     bool estLibre() const { return m_attente == Attente::Aucune && !m_finEnAttente; }
-    Attente attente() const { return m_attente; }
     QString derniereErreur() const { return m_erreur; }
     // Code de la dernière réponse reçue (0 si aucune).
     int dernierCode() const { return m_dernierCode; }
-    bool offreMlsd() const { return m_mlsd; }
     // La dernière connexion a échoué parce que le serveur a refusé le compte ou le mot de passe
     // (et non parce qu'il était injoignable).
     bool identificationRefusee() const { return m_identificationRefusee; }
@@ -141,15 +142,19 @@ public:
 
     QString chemin() const { return m_chemin; }
     qint64 tailleDistante() const { return m_taille; }
+    // Contrôle d'un envoi par la taille() de `nom`, finie par `reussi` : la faute quand le serveur
+    // donne une autre taille que `attendue`, vide sinon. Un serveur qui ne connaît pas SIZE
+    // n'empêche pas la réussite ; une taille fausse, si.
+    QString fauteTailleEnvoi(bool reussi, const QString &nom, qint64 attendue) const;
     QList<EntreeFTP> entrees() const { return m_entrees; }
 
 signals:
     // Fin de l'opération lancée en dernier.
     void termine(bool reussi);
-    // Un bloc pris par le réseau (acquitté par le serveur quand le système sait le dire) : sa
-    // taille, le total envoyé, et le temps passé hors de la lecture du fichier local depuis
-    // l'ouverture des données, en millisecondes.
-    void blocEnvoye(qint64 taille, qint64 total, qint64 mesureMs);
+    // Un bloc pris par le réseau (acquitté par le serveur quand le système sait le dire) : le
+    // total envoyé, et le temps passé hors de la lecture du fichier local depuis l'ouverture des
+    // données, en millisecondes.
+    void blocEnvoye(qint64 total, qint64 mesureMs);
     // Octets reçus sur la connexion de données (recevoir).
     void blocRecu(const QByteArray &octets);
 
@@ -167,10 +172,12 @@ private:
         Quitter
     };
 
-    bool debuterOperation(Operation operation);
+    // `noms` : les noms que l'opération enverra, tous vérifiés avant qu'elle commence.
+    bool debuterOperation(Operation operation, std::initializer_list<QString> noms = {});
     void changerAttente(Attente attente, int delaiMs);
     bool envoyerCommande(const QString &verbe, const QString &argument, Attente attente);
     void finir(bool reussi);
+    void finirQuit();
     void finirPlusTard(bool reussi);
     void echouer(const QString &raison);
     void rompre(const QString &raison);
@@ -215,7 +222,6 @@ private:
     int m_dernierCode = 0;
     bool m_rompue = false;
     bool m_mlsd = false;
-    bool m_utf8 = false;
     bool m_identificationRefusee = false;
     bool m_finEnAttente = false;
     bool m_dansAppel = false;   // dans l'appel qui lance une opération
@@ -247,7 +253,7 @@ private:
     int m_intervalleVidage = 0;
     qint64 m_ecrits = 0; // confiés à la connexion de données (envoi)
     qint64 m_prisVu = 0; // pris par le réseau au dernier coup d'œil
-    qint64 m_total = 0;  // annoncés : pris par le réseau (envoi) ou reçus
+    qint64 m_total = 0;  // annoncés pris par le réseau (envoi)
     qint64 m_tempsLecture = 0;
     QElapsedTimer m_horloge;
     QByteArray m_liste;

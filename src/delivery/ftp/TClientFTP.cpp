@@ -87,16 +87,15 @@ quint32 TClientFTP::Vitesse(qint64 Transferes, qint64 Millisecondes) {
 bool TClientFTP::Attendre(SessionFTP &session, bool demarree) {
     if (!demarree)
         return false;
-    bool fini = false;
     bool reussi = false;
     QEventLoop boucle;
+    // La session ne finit jamais pendant l'appel qui a lancé l'opération : le signal vient forcément
+    // de la boucle.
     const auto lien = connect(&session, &SessionFTP::termine, &boucle, [&](bool ok) {
-        fini = true;
         reussi = ok;
         boucle.quit();
     });
-    if (!fini)
-        boucle.exec(QEventLoop::ExcludeUserInputEvents);
+    boucle.exec(QEventLoop::ExcludeUserInputEvents);
     disconnect(lien);
     return reussi;
 }
@@ -106,6 +105,14 @@ bool TClientFTP::Resultat(bool Reussi) {
     if (!Reussi && PConnexionFTP)
         FDetailFaute = PConnexionFTP->derniereErreur();
     return Reussi;
+}
+
+// Le nom distant est vérifié avant que le fichier local soit ouvert ou créé.
+bool TClientFTP::NomDistantAcceptable(const QString &FichierFTP) {
+    if (SessionFTP::nomAcceptable(FichierFTP))
+        return true;
+    FDetailFaute = SessionFTP::TexteNomRefuse;
+    return false;
 }
 
 void TClientFTP::AfficherErreur(const QString &Texte) {
@@ -212,11 +219,8 @@ bool TClientFTP::Envoyer(const QString &FichierLocal, const QString &FichierFTP,
     if (!PConnexionFTP)
         return false;
     OperationEnCours operation(this);
-    if (!SessionFTP::nomAcceptable(FichierFTP)) {
-        FDetailFaute =
-            QStringLiteral("Nom distant refusé : il contient un retour à la ligne ou un caractère nul.");
+    if (!NomDistantAcceptable(FichierFTP))
         return false;
-    }
     // Le fichier local d'abord : sans lui, rien ne doit être créé sur le serveur.
     QFile local(FichierLocal);
     // Sans tampon : les grandes lectures vont droit dans les blocs confiés au réseau.
@@ -234,21 +238,19 @@ bool TClientFTP::Envoyer(const QString &FichierLocal, const QString &FichierFTP,
 
     SessionFTP &session = *PConnexionFTP;
     qint64 total = 0;
-    const auto lien =
-        connect(&session, &SessionFTP::blocEnvoye, this, [&](qint64, qint64 envoyes, qint64 mesureMs) {
-            total = envoyes;
-            if (Suivi)
-                emit OnFTPUploadProgression(this, Pourcentage(envoyes, Taille), Vitesse(envoyes, mesureMs));
-        });
+    const auto lien = connect(&session, &SessionFTP::blocEnvoye, this, [&](qint64 envoyes, qint64 mesureMs) {
+        total = envoyes;
+        if (Suivi)
+            emit OnFTPUploadProgression(this, Pourcentage(envoyes, Taille), Vitesse(envoyes, mesureMs));
+    });
     const bool envoye = Attendre(session, session.envoyer(&local, FichierFTP));
     disconnect(lien);
     if (!Resultat(envoye))
         return false;
-    // Un serveur qui ne connaît pas SIZE n'empêche pas la réussite ; une taille fausse, si.
-    if (Attendre(session, session.taille(FichierFTP)) && session.tailleDistante() != total) {
-        FDetailFaute =
-            QStringLiteral("Le fichier %1 fait %2 octets sur le serveur au lieu de %3.")
-                .arg(FichierFTP, QString::number(session.tailleDistante()), QString::number(total));
+    const QString fauteTaille =
+        session.fauteTailleEnvoi(Attendre(session, session.taille(FichierFTP)), FichierFTP, total);
+    if (!fauteTaille.isEmpty()) {
+        FDetailFaute = fauteTaille;
         return false;
     }
     return true;
@@ -259,11 +261,8 @@ bool TClientFTP::Recevoir(const QString &FichierFTP, const QString &FichierLocal
     if (!PConnexionFTP)
         return false;
     OperationEnCours operation(this);
-    if (!SessionFTP::nomAcceptable(FichierFTP)) {
-        FDetailFaute =
-            QStringLiteral("Nom distant refusé : il contient un retour à la ligne ou un caractère nul.");
+    if (!NomDistantAcceptable(FichierFTP))
         return false;
-    }
     qint64 Taille = 0;
     if (Suivi && !TailleDistante(FichierFTP, Taille))
         return false;

@@ -102,6 +102,7 @@ private:
     bool TailleDistante(const QString &Fichier, qint64 &Taille);
     bool Resultat(bool Reussi);
     static bool Attendre(SessionFTP &Session, bool Demarree);
+    bool NomDistantAcceptable(const QString &FichierFTP);
     void AfficherErreur(const QString &Texte);
 
     // Champs, dans l'ordre de déclaration du composant ; la session tient lieu de poignée de

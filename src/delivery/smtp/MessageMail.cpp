@@ -163,14 +163,13 @@ QStringList enteteTexte(const QString &nom, const QString &texte, const QString 
     return entete.lignes();
 }
 
-// Plie une ligne d'en-tête aux blancs pour rester sous 76 caractères quand c'est possible.
+// Plie une ligne d'en-tête aux blancs pour rester sous la largeur des en-têtes quand c'est possible.
 QStringList plier(const QString &ligne) {
-    constexpr qsizetype Largeur = 76;
     QStringList lignes;
     QString reste = ligne;
     const qsizetype deuxPoints = ligne.indexOf(QLatin1Char(':'));
-    while (reste.size() > Largeur) {
-        const qsizetype blanc = reste.lastIndexOf(QLatin1Char(' '), Largeur);
+    while (reste.size() > EnteteMime::LargeurMax) {
+        const qsizetype blanc = reste.lastIndexOf(QLatin1Char(' '), EnteteMime::LargeurMax);
         // Jamais dans le nom de l'en-tête ni juste après ses deux-points.
         const qsizetype minimum = lignes.isEmpty() ? deuxPoints + 2 : 1;
         if (blanc < minimum)
