@@ -36,12 +36,13 @@ ctest --test-dir build-asan --output-on-failure -j 2 -LE corpus || statut=1
 echo "== Rejeu des corpus de fuzz (construction assainie) =="
 ctest --test-dir build-asan --output-on-failure -j 2 -L corpus || statut=1
 
-# La construction simple, avec le générateur par défaut de CMake (Makefiles), doit marcher aussi :
-# l'outil et la ligne de commande suffisent à le montrer.
+# La construction simple, avec le générateur par défaut de CMake (Makefiles) et sans type de
+# construction, comme « cmake -S . -B build && cmake --build build », doit marcher aussi : l'outil et
+# la ligne de commande suffisent à le montrer (sans optimisation, elle ne coûte qu'une minute).
 echo "== Construction avec le générateur Makefiles =="
 if [ ! -f build-make/Makefile ]; then
-    cmake -S . -B build-make -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTETRAVUE_WERROR=ON \
-        -DTETRAVUE_TESTS=OFF -DTETRAVUE_BENCH=OFF || statut=1
+    cmake -S . -B build-make -G "Unix Makefiles" -DTETRAVUE_WERROR=ON -DTETRAVUE_TESTS=OFF \
+        -DTETRAVUE_BENCH=OFF || statut=1
 fi
 cmake --build build-make -j "$(nproc)" --target outil-tetravue tetravue-cli || statut=1
 exit $statut
