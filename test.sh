@@ -38,7 +38,7 @@ ctest --test-dir build-asan --output-on-failure -j 2 -L corpus || statut=1
 
 # La construction simple, avec le générateur par défaut de CMake (Makefiles) et sans type de
 # construction, comme « cmake -S . -B build && cmake --build build », doit marcher aussi : l'outil et
-# la ligne de commande suffisent à le montrer (sans optimisation, elle ne coûte qu'une minute).
+# la ligne de commande suffisent à le montrer.
 echo "== Construction avec le générateur Makefiles =="
 if [ ! -f build-make/Makefile ]; then
     cmake -S . -B build-make -G "Unix Makefiles" -DTETRAVUE_WERROR=ON -DTETRAVUE_TESTS=OFF \
